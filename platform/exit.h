@@ -1,0 +1,42 @@
+// The one exit path of both programs. Every end — quit, a fatal error, a
+// signal — goes through ExitProgram, which in this order puts every key line
+// up, silences the tone, stops the keyer thread and gives the terminal back;
+// then prints the message (if any) on stderr and ends with the code.
+//
+// A signal that ends the program (SIGTERM, SIGHUP, SIGQUIT, SIGINT) puts the
+// key lines up inside the handler at once; the foreground then runs the whole
+// path at its next key wait or poll, including the program's saving steps.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using ExitStep = void (*)();
+
+// The program's own saving steps (parameter file, log, database), run after
+// the terminal is restored when a signal ends the program.
+void SetSaveSteps(ExitStep steps);
+// Extra restore for a crash: async-signal-safe only (the terminal backend's raw reset).
+void SetEmergencyRestore(ExitStep restore);
+
+[[noreturn]] void ExitProgram(int code, std::string_view message = {});
+
+void InstallSignalHandlers();
+// Runs the exit path when a signal asked the program to end; else returns.
+void CheckSignals();
+// Read end of a pipe that becomes readable when a signal arrives, for
+// backends that wait in poll().
+int SignalWakeFd();
+
+// Tests: ExitProgram throws this instead of ending the process.
+struct ProgramEnded {
+  int code;
+  std::string message;
+};
+void SetExitThrows(bool on);
+// Tests: simulate the arrival of a terminating signal.
+void RaiseTerminationForTest(int signo);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// DOS keyboard codes as the programs read them.
+//
+// A key is one 16-bit code: an ordinary key is its character code (1..255) in
+// the low byte; an extended key has 0 in the low byte and its scan code in the
+// high byte (Up = 0x4800). ReadKeyChar hands an extended key out in two steps
+// (0, then the scan code); ReadKeyCode gives the 16-bit form directly.
+#pragma once
+
+#include <cstdint>
+
+namespace key {
+
+using Code = std::uint16_t;
+
+constexpr Code Extended(std::uint8_t scan) { return static_cast<Code>(scan << 8); }
+constexpr bool IsExtended(Code c) { return (c & 0xFF) == 0; }
+constexpr std::uint8_t ScanOf(Code c) { return static_cast<std::uint8_t>(c >> 8); }
+
+// Plain characters with a name.
+constexpr Code kBackspace = 8;
+constexpr Code kTab = 9;
+constexpr Code kCtrlEnter = 10;
+constexpr Code kEnter = 13;
+constexpr Code kEsc = 27;
+
+// Function keys: F1..F10 are scans 59..68, F11/F12 133/134.
+constexpr Code F(int n) { return Extended(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
+// Shift-F1..F10 84..93, Shift-F11/F12 135/136.
+constexpr Code ShiftF(int n) { return Extended(static_cast<std::uint8_t>(n <= 10 ? 83 + n : 124 + n)); }
+// Ctrl-F1..F10 94..103, Ctrl-F11/F12 137/138.
+constexpr Code CtrlF(int n) { return Extended(static_cast<std::uint8_t>(n <= 10 ? 93 + n : 126 + n)); }
+// Alt-F1..F10 104..113, Alt-F11/F12 139/140.
+constexpr Code AltF(int n) { return Extended(static_cast<std::uint8_t>(n <= 10 ? 103 + n : 128 + n)); }
+
+constexpr Code kHome = Extended(71);
+constexpr Code kUp = Extended(72);
+constexpr Code kPgUp = Extended(73);
+constexpr Code kLeft = Extended(75);
+constexpr Code kRight = Extended(77);
+constexpr Code kEnd = Extended(79);
+constexpr Code kDown = Extended(80);
+constexpr Code kPgDn = Extended(81);
+constexpr Code kIns = Extended(82);
+constexpr Code kDel = Extended(83);
+constexpr Code kShiftTab = Extended(15);
+constexpr Code kCtrlLeft = Extended(115);
+constexpr Code kCtrlRight = Extended(116);
+constexpr Code kCtrlEnd = Extended(117);
+constexpr Code kCtrlPgDn = Extended(118);
+constexpr Code kCtrlHome = Extended(119);
+constexpr Code kCtrlPgUp = Extended(132);
+
+// Alt-1..Alt-9, Alt-0 are scans 120..129.
+constexpr Code AltDigit(char d) { return Extended(static_cast<std::uint8_t>(d == '0' ? 129 : 119 + (d - '0'))); }
+// Alt-letter: the scan code of the letter's key on the PC keyboard.
+Code AltLetter(char letter);  // 'A'..'Z' or 'a'..'z'; 0 for anything else
+
+constexpr Code Ctrl(char letter) { return static_cast<Code>((letter | 0x20) - 'a' + 1); }
+
+static_assert(F(1) == 0x3B00 && F(10) == 0x4400 && F(11) == 0x8500 && F(12) == 0x8600);
+static_assert(ShiftF(1) == Extended(84) && ShiftF(10) == Extended(93));
+static_assert(CtrlF(1) == Extended(94) && CtrlF(4) == Extended(97));
+static_assert(AltF(1) == Extended(104) && AltF(4) == Extended(107) && AltF(8) == Extended(111));
+static_assert(AltDigit('1') == Extended(120));
+
+}  // namespace key

@@ -1,0 +1,59 @@
+// Port I/O and the BIOS data area, rebuilt over the machine's devices.
+//
+// Each configured port has its register at the DOS address: COMn's modem
+// control register at base + 4 (bit 0 DTR, bit 1 RTS), LPTn's control
+// register at base + 2. A write reaches the device at once: a serial line's
+// DTR/RTS through the tty modem-control ioctls, a parallel port's control
+// register through ppdev, or a simulated port that records every change with
+// a monotonic timestamp. Port 40h goes to the timer; other addresses read as
+// FFh and ignore writes, as on a bus with nothing there.
+//
+// Which device is COMn / LPTn: the port file (PORTS.CFG in the current
+// directory, else $XDG_CONFIG_HOME/morlik/ports.cfg) when one exists, else
+// detection in a device folder (/dev for the programs, a fake one in tests).
+// Bases: COM1..4 3F8h, 2F8h, 3E8h, 2E8h; LPT1..3 378h, 278h, 3BCh, given to as
+// many as are configured, in order.
+//
+// Contexts: PortIn/PortOut are called from the foreground and from the keyer
+// thread (with the keyer lock held); they do not allocate or touch files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::uint8_t PortIn(std::uint16_t port);
+void PortOut(std::uint16_t port, std::uint8_t value);
+
+namespace bios {
+// Segment 0040h: port bases at 00h..0Eh, equipment word at 10h, video mode at
+// 49h (3, colour text), screen width at 4Ah (80).
+std::uint8_t PeekByte(std::uint16_t offset);
+std::uint16_t PeekWord(std::uint16_t offset);
+void PokeByte(std::uint16_t offset, std::uint8_t value);  // tests
+}  // namespace bios
+
+namespace ports {
+
+// Program start: reads the port file (or detects devices under device_dir),
+// opens the devices, fills the BIOS data area. Returns one-line notes for the
+// user (a device that could not be opened, which scheduling, ...).
+std::vector<std::string> Configure(const std::string& device_dir = "/dev");
+// Tests: the same from a port file's text, without looking at the disk.
+std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir = "/dev");
+void Release();  // closes every device (after AllKeyLinesUp)
+
+// Exit path: DTR and RTS down on every serial port, the key bit up on every parallel one.
+void AllKeyLinesUp();
+// The same from a signal handler: only async-signal-safe calls.
+void EmergencyKeyUp();
+
+// What a simulated port recorded.
+struct Change {
+  std::int64_t monotonic_ns;
+  std::uint8_t value;
+};
+std::vector<Change> Recorded(std::uint16_t port);
+void ClearRecorded();
+
+}  // namespace ports

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite three times:
+# a normal build with warnings as errors, AddressSanitizer with
+# UndefinedBehaviorSanitizer, and ThreadSanitizer; then every fuzz target for
+# a bounded time. Any failure fails the run.
+#   FUZZ_SECONDS=n   seconds per fuzz target (default 60; 0 skips fuzzing)
+#   TEST_BUILDS="release asan tsan"   which builds to run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+builds=${TEST_BUILDS:-"release asan tsan"}
+
+configure_and_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DMORLIK_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_suite() {  # dir, label
+  echo "== tests: $2 =="
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
+}
+
+for b in $builds; do
+  case $b in
+    release) configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             run_suite build/release "normal build" ;;
+    asan)    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
+             ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+               run_suite build/asan "AddressSanitizer + UndefinedBehaviorSanitizer" ;;
+    tsan)    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
+             TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build/tsan "ThreadSanitizer" ;;
+  esac
+done
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzzing: ${fuzz_seconds}s per target =="
+  CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_FUZZ=ON
+  shopt -s nullglob
+  for f in build/fuzz/tests/fuzz/*_fuzz; do
+    name=$(basename "$f")
+    corpus=build/fuzz/corpus/$name
+    mkdir -p "$corpus"
+    seeds=tests/fuzz/seeds/$name
+    [ -d "$seeds" ] || seeds=""
+    echo "-- $name"
+    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 3
+  done
+fi
+echo "All test runs passed."
