@@ -199,6 +199,11 @@ void Pause(int ms) {
   sysclock::SleepNs(static_cast<std::int64_t>(ms) * 1'000'000);
 }
 
+void BiosWait(std::uint32_t microseconds) {
+  platform::CurrentBackend().Present();
+  sysclock::SleepNs(static_cast<std::int64_t>(microseconds) * 1000);
+}
+
 void BiosSetCursorShape(std::uint8_t start_line, std::uint8_t end_line) {
   g.cursor_start = start_line;
   g.cursor_end = end_line;

@@ -54,6 +54,8 @@ long ReadNumber();
 void ToneOn(int hz);
 void ToneOff();
 void Pause(int ms);
+// BIOS 15h function 86h: waits the given number of microseconds.
+void BiosWait(std::uint32_t microseconds);
 
 // Video BIOS services (interrupt 10h).
 void BiosSetCursorShape(std::uint8_t start_line, std::uint8_t end_line);  // 32, 32 hides it
