@@ -108,6 +108,11 @@ int SignalWakeFd() {
   return g_wake_pipe[0];
 }
 
+void RequestTermination(int signo) {
+  OpenWakePipe();
+  OnTerminate(signo);
+}
+
 void RaiseTerminationForTest(int signo) {
   OpenWakePipe();
   OnTerminate(signo);

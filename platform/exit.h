@@ -29,6 +29,9 @@ void CheckSignals();
 // Read end of a pipe that becomes readable when a signal arrives, for
 // backends that wait in poll().
 int SignalWakeFd();
+// Ends the program as if signo had arrived (the terminal backend, when its
+// terminal is gone: end of input is a hangup).
+void RequestTermination(int signo);
 
 // Tests: ExitProgram throws this instead of ending the process.
 struct ProgramEnded {

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End-to-end test of the terminal backend: runs tools/keytest in a private
+# tmux server (80 x 25, tmux-256color, extended keys on) and checks that keys
+# arrive as their DOS codes, that the code page 437 picture is drawn as
+# Unicode with blink, that a too small window shows the size message and the
+# picture comes back, and that the terminal is given back after SIGTERM,
+# Esc Esc Esc and Alt-X.
+#   usage: terminal_keys.sh BUILD_DIR
+set -u
+
+build=${1:?usage: terminal_keys.sh BUILD_DIR}
+bin=$build/keytest
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+[ -x "$bin" ] || { echo "FAIL: $bin is missing (build the keytest tool)"; exit 1; }
+
+export LANG=C.UTF-8
+sock="morlik-keys-$$-$RANDOM"
+tm() { tmux -u -L "$sock" "$@"; }
+trap 'tm kill-server >/dev/null 2>&1' EXIT
+
+screen() { tm capture-pane -p; }
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- the pane shows:"
+  screen
+  exit 1
+}
+
+# Waits up to about 5 s for a fixed string on the screen.
+wait_for() {
+  local i
+  for i in $(seq 1 50); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_gone() {
+  local i
+  for i in $(seq 1 50); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The pane runs keytest, then reports its exit code and the tty's canonical
+# mode, then stays open so the result can be read.
+start_keytest() {
+  local cmd
+  cmd="$(printf '%q' "$bin"); echo RESTORED-\$?; stty -a | grep -o -- '-icanon\\|icanon'; sleep 60"
+  tm respawn-pane -k "$cmd"
+  wait_for "CP437 demo" || fail "keytest did not draw its screen"
+}
+
+tm new-session -d -x 80 -y 25 "sleep 60" \; \
+  set -g default-terminal tmux-256color \; set -g status off \; \
+  set -s escape-time 10 \; set -s extended-keys on \
+  || fail "could not start tmux"
+
+# --- keys -------------------------------------------------------------------
+start_keytest
+
+# tmux key (send-keys arguments) | DOS code as keytest shows it
+keys=(
+  "F1|0;59"        "F12|0;134"      "S-F1|0;84"      "C-F1|0;94"
+  "M-F8|0;111"     "Home|0;71"      "C-Home|0;119"   "End|0;79"
+  "PPage|0;73"     "C-PPage|0;132"  "NPage|0;81"     "IC|0;82"
+  "DC|0;83"        "Up|0;72"        "Left|0;75"      "C-Right|0;116"
+  "BTab|0;15"      "M-a|0;30"       "M-1|0;120"      "a|97"
+  "-l ß|225"       "Enter|13"       "Tab|9"          "BSpace|8"
+  "Escape|27"      "C-j|10"         "C-Enter|10"     "C-s|19"
+  "C-q|17"         "C-c|3"          "Z|90"
+)
+n=0
+for entry in "${keys[@]}"; do
+  tmux_key=${entry%%|*}
+  code=${entry#*|}
+  n=$((n + 1))
+  # shellcheck disable=SC2086  # "-l ß" is two arguments
+  tm send-keys $tmux_key
+  wait_for "key $code (#$n)" || fail "tmux key '$tmux_key' should show as 'key $code (#$n)'"
+done
+
+# --- the picture ------------------------------------------------------------
+pic=$(screen)
+line1=$(sed -n 1p <<<"$pic")
+line5=$(sed -n 5p <<<"$pic")
+[[ $line1 == "╔══ CP437 demo ═"*"═╗" ]] || fail "top of the double frame is not drawn with box lines: '$line1'"
+[[ $line5 == "╚═"*"═╝" ]] || fail "bottom of the double frame is wrong: '$line5'"
+grep -qF "║ blocks ░▒▓█▄▌▐▀  arrows ↑↓→←  sharp s ß  lines ┌─┬┐│" <<<"$pic" \
+  || fail "blocks, arrows, sharp s or single lines are not drawn as their Unicode characters"
+
+esc=$'\e'
+blink_line=$(tm capture-pane -p -e | grep -F BLINK) || fail "no BLINK on the screen"
+sgr_run="((${esc}\\[[0-9;]*m)+)BLINK"
+[[ $blink_line =~ $sgr_run ]] || fail "no SGR before BLINK"
+run=${BASH_REMATCH[1]}
+[[ $run =~ \[(.*\;)?5(\;.*)?m ]] || fail "BLINK is not blinking (no SGR 5): $(cat -v <<<"$run")"
+before=${blink_line%%BLINK*}
+[[ ${before%"$run"} =~ ${esc}\[(.*\;)?5(\;.*)?m ]] && fail "blink starts before the blinking word"
+
+# --- a too small window -------------------------------------------------------
+tm resize-window -x 60 -y 20
+wait_for "MORLIK needs a terminal of at least 80 x 25" || fail "60 x 20 does not show the size message"
+wait_for "(now 60 x 20)" || fail "the size message does not give the current size"
+screen | grep -qF "CP437 demo" && fail "60 x 20 still shows a clipped picture"
+tm resize-window -x 80 -y 25
+wait_for "CP437 demo" || fail "back at 80 x 25 the picture does not come back"
+wait_gone "needs a terminal" || fail "back at 80 x 25 the size message stays"
+wait_for "key 90 (#$n)" || fail "back at 80 x 25 the key lines are not redrawn"
+tm send-keys F2
+n=$((n + 1))
+wait_for "key 0;60 (#$n)" || fail "keys are not read after the resize"
+
+# --- SIGTERM gives the terminal back -----------------------------------------
+pane_pid=$(tm display -p '#{pane_pid}')
+pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
+kill -TERM "$pid"
+wait_for "RESTORED-143" || fail "SIGTERM did not end keytest with 143"
+screen | grep -qx "icanon" || fail "the tty was not given back (canonical mode still off)"
+[ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left"
+
+# --- Esc three times, and Alt-X, end it --------------------------------------
+start_keytest
+for i in 1 2 3; do
+  tm send-keys Escape
+  wait_for "key 27 (#$i)" || wait_for "RESTORED-" || fail "Esc number $i was not read"
+done
+wait_for "RESTORED-0" || fail "Esc Esc Esc did not end keytest with 0"
+screen | grep -qx "icanon" || fail "the tty was not given back after Esc Esc Esc"
+
+start_keytest
+tm send-keys M-x
+wait_for "RESTORED-0" || fail "Alt-X did not end keytest with 0"
+[ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left after Alt-X"
+
+echo "PASS: terminal keys, picture, size message and restore"
