@@ -3,25 +3,49 @@
 // only set a value and never block, so the keyer thread calls them on every
 // tick; a separate audio thread does the rest. Without a sound device the tone
 // is silence, not an error.
+//
+// The device is ALSA "default", or the PCM named by MORLIK_SOUND_DEVICE (for
+// example "null" or "file:'/tmp/tone.raw',raw"); MORLIK_SOUND=off keeps the
+// sidetone silent without opening anything.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+namespace sound {
+class Sink;
+}
 
 namespace sidetone {
 
+// Keyer thread or foreground. Only atomics; the same frequency again is a no-op.
 void On(int hz);  // callers have already refused 18 Hz and below
 void Off();
+// Foreground: starts the audio thread now, so that the first On (perhaps on the
+// keyer thread) does not have to. Optional; On starts it otherwise.
+void Prepare();
 void Shutdown();  // stops the audio thread (exit path); On starts it again
 
+// One line about the sound device for the user: what was opened, or why the
+// sidetone is silent. Empty until the audio thread has tried.
+std::string Note();
+
 // Tests and benchmarks: instead of a sound device, record every change.
+// (Changes are recorded in every mode; the recorder only keeps the device shut.)
 struct Change {
   std::int64_t monotonic_ns;
   int hz;  // 0 = off
 };
 void UseRecorder(bool on);
-std::vector<Change> Recorded();  // changes of the sounding frequency, in order
+std::vector<Change> Recorded();  // changes of the sounding frequency, in order (the last 65536)
 void ClearRecorded();
 int CurrentHz();  // 0 when silent
+
+// Tests and benchmarks: play into this sink instead of the ALSA device (stops
+// the audio thread first; the next On starts it with the sink). nullptr goes
+// back to ALSA.
+void UseSink(std::unique_ptr<sound::Sink> sink);
 
 }  // namespace sidetone
