@@ -1,0 +1,637 @@
+// The field editors and their key table; see fieldeditor.h. Foreground only.
+#include "logger/core/fieldeditor.h"
+
+#include <array>
+#include <cstddef>
+
+#include "logger/core/logstore.h"
+#include "logger/core/qsorecord.h"
+#include "platform/console.h"
+
+namespace {
+
+EditorHooks g_hooks;
+QsoEntryFlags g_flags;
+bool g_insert = false;
+CursorShape g_shape = kOverwriteCursor;
+int g_cursor_pos = 1;
+
+// Screen regions the editors use.
+constexpr int kLogLeft = 2, kLogTop = 10, kLogRight = 60, kLogBottom = 17;
+constexpr int kLowerLeft = 1, kLowerTop = 19, kLowerRight = 61, kLowerBottom = 25;
+constexpr int kGreen = 2, kBlue = 1, kWhite = 15;
+constexpr int kProvColumn = 42, kPointsColumn = 52;
+
+constexpr std::string_view kSaverText = "VARN(WW) ver 1.0\xE1  op.";
+
+enum class Editor : std::uint8_t { kCall, kReport, kProvince };
+
+// What a key does in one editor. Keys marked kCode only set their exit code.
+enum class Act : std::uint8_t {
+  kNone,
+  kCode,
+  kPlus,
+  kEsc,
+  kBackspace,
+  kDel,
+  kSaveStartSetup,
+  kLoadSetupMenu,
+  kSaveNotebook,
+  kSaveOperatorSetup,
+  kMemory,
+  kInsCheckDupe,
+  kEditMemory,
+  kAdjustKeying,
+  kKeyboardCw,
+  kChangeBand,
+  kChangeMode,
+  kWipe,
+  kToggleInsert,
+  kJumpToLast,
+  kJumpToFirst,
+  kJumpToQso,
+  kConfirmClock,
+  kSearchLog,
+  kSearchDatabase,
+  kEditQsoTime,
+  kHelp,
+  kNotebook,
+  kScreenSaver,
+  kHome,
+  kEndBehind,
+  kEndOnLast,
+  kLeft,
+  kRightInText,
+  kRightInField,
+  kStepBack,
+  kStepForward,
+  kPageBack,
+  kPageForward,
+  kScrollToFirst,
+  kScrollToLast,
+};
+
+constexpr std::uint8_t kNoCode = exitcode::kEditing;
+
+struct Cell {
+  Act act = Act::kNone;
+  std::uint8_t code = kNoCode;  // exit code set when the action took place
+};
+
+struct KeyRow {
+  key::Code key;
+  Cell call, report, province;
+};
+
+constexpr Cell kIgnored{};
+constexpr Cell Code(std::uint8_t code) { return {Act::kCode, code}; }
+constexpr Cell Do(Act act, std::uint8_t code = kNoCode) { return {act, code}; }
+constexpr KeyRow Same(key::Code k, Cell c) { return {k, c, c, c}; }
+constexpr KeyRow CallOnly(key::Code k, Cell c) { return {k, c, kIgnored, kIgnored}; }
+
+// Alt-letter keys by their scan codes.
+constexpr key::Code kAltW = key::Extended(17), kAltE = key::Extended(18), kAltT = key::Extended(20);
+constexpr key::Code kAltI = key::Extended(23), kAltP = key::Extended(25), kAltS = key::Extended(31);
+constexpr key::Code kAltD = key::Extended(32), kAltF = key::Extended(33), kAltH = key::Extended(35);
+constexpr key::Code kAltK = key::Extended(37), kAltX = key::Extended(45), kAltB = key::Extended(48);
+constexpr key::Code kAltN = key::Extended(49), kAltM = key::Extended(50);
+
+using namespace exitcode;
+
+constexpr Cell kMemory = Do(Act::kMemory, kMemoryKey);
+constexpr Cell kEditMem = Do(Act::kEditMemory, kRedisplay);
+constexpr KeyRow Keying(key::Code k) {
+  return {k, Do(Act::kAdjustKeying), Do(Act::kAdjustKeying, kKeyerControl),
+          Do(Act::kAdjustKeying, kKeyerControl)};
+}
+constexpr KeyRow Paging(key::Code k, Act act) {
+  return {k, Do(act, kPageBandMode), Do(act, kRedisplay), Do(act, kRedisplay)};
+}
+
+constexpr KeyRow kKeyTable[] = {
+    Same(key::kEnter, Code(kEnter)),
+    Same(key::kTab, Code(kTab)),
+    Same(' ', Code(kSpace)),
+    {'+', kIgnored, kIgnored, Do(Act::kPlus, kEnter)},
+    Same(key::kEsc, Do(Act::kEsc)),
+    Same(key::kBackspace, Do(Act::kBackspace)),
+    CallOnly(key::Ctrl('D'), Do(Act::kSaveStartSetup)),
+    CallOnly(key::Ctrl('L'), Do(Act::kLoadSetupMenu)),
+    CallOnly(key::Ctrl('N'), Do(Act::kSaveNotebook)),
+    CallOnly(key::Ctrl('S'), Do(Act::kSaveOperatorSetup)),
+    Same(key::F(1), kMemory),
+    Same(key::F(2), kMemory),
+    Same(key::F(3), kMemory),
+    Same(key::F(4), kMemory),
+    Same(key::F(5), kMemory),
+    Same(key::F(6), kMemory),
+    Same(key::F(7), kMemory),
+    Same(key::F(8), kMemory),
+    Same(key::F(9), kMemory),
+    Same(key::F(10), kMemory),
+    Same(key::F(11), kMemory),
+    Same(key::F(12), kMemory),
+    {key::kIns, Do(Act::kInsCheckDupe, kMemoryKey), kMemory, kMemory},
+    CallOnly(key::ShiftF(1), kEditMem),
+    CallOnly(key::ShiftF(2), kEditMem),
+    CallOnly(key::ShiftF(3), kEditMem),
+    CallOnly(key::ShiftF(4), kEditMem),
+    CallOnly(key::ShiftF(5), kEditMem),
+    CallOnly(key::ShiftF(6), kEditMem),
+    CallOnly(key::ShiftF(7), kEditMem),
+    CallOnly(key::ShiftF(8), kEditMem),
+    CallOnly(key::ShiftF(9), kEditMem),
+    CallOnly(key::ShiftF(10), kEditMem),
+    CallOnly(key::ShiftF(11), kEditMem),
+    CallOnly(key::ShiftF(12), kEditMem),
+    Keying(key::CtrlF(1)),
+    Keying(key::CtrlF(2)),
+    Keying(key::CtrlF(3)),
+    Keying(key::CtrlF(4)),
+    Keying(key::kCtrlLeft),
+    Keying(key::kCtrlRight),
+    Keying(key::kCtrlPgDn),
+    Keying(key::kCtrlPgUp),
+    CallOnly(key::AltF(1), Do(Act::kChangeBand, kPageBandMode)),
+    CallOnly(key::AltF(2), Do(Act::kChangeBand, kPageBandMode)),
+    CallOnly(key::AltF(3), Do(Act::kChangeMode, kPageBandMode)),
+    CallOnly(key::AltF(4), Do(Act::kChangeMode, kPageBandMode)),
+    Same(kAltW, Do(Act::kWipe, kLineWiped)),
+    Same(key::AltF(8), Do(Act::kWipe, kLineWiped)),
+    Same(kAltI, Do(Act::kToggleInsert)),
+    Same(kAltK, Do(Act::kKeyboardCw, kKeyerControl)),
+    Same(kAltX, Code(kQuit)),
+    CallOnly(kAltE, Do(Act::kJumpToLast, kRedisplay)),
+    CallOnly(kAltB, Do(Act::kJumpToFirst, kRedisplay)),
+    CallOnly(key::AltDigit('1'), Do(Act::kJumpToQso, kRedisplay)),
+    CallOnly(kAltT, Do(Act::kConfirmClock, kRedisplay)),
+    CallOnly(kAltP, Code(kPartialCheck)),
+    CallOnly(kAltS, Do(Act::kSearchLog, kRedisplay)),
+    CallOnly(kAltD, Do(Act::kSearchDatabase)),
+    CallOnly(kAltF, Do(Act::kEditQsoTime, kRedisplay)),
+    CallOnly(kAltH, Do(Act::kHelp, kRedisplay)),
+    CallOnly(kAltN, Do(Act::kNotebook, kRedisplay)),
+    CallOnly(kAltM, Do(Act::kScreenSaver)),
+    {key::kHome, Do(Act::kHome), Do(Act::kHome, kRedisplay), kIgnored},
+    {key::kEnd, Do(Act::kEndBehind), Do(Act::kEndOnLast), kIgnored},
+    Same(key::kLeft, Do(Act::kLeft)),
+    {key::kRight, Do(Act::kRightInText), Do(Act::kRightInField), Do(Act::kRightInField)},
+    Same(key::kUp, Do(Act::kStepBack, kRedisplay)),
+    Same(key::kDown, Do(Act::kStepForward, kRedisplay)),
+    Paging(key::kPgUp, Act::kPageBack),
+    Paging(key::kPgDn, Act::kPageForward),
+    Same(key::kCtrlHome, Do(Act::kScrollToFirst, kRedisplay)),
+    Same(key::kCtrlEnd, Do(Act::kScrollToLast, kRedisplay)),
+    Same(key::kDel, Do(Act::kDel)),
+};
+
+constexpr bool KeysAreUnique() {
+  for (std::size_t i = 0; i < std::size(kKeyTable); ++i)
+    for (std::size_t j = i + 1; j < std::size(kKeyTable); ++j)
+      if (kKeyTable[i].key == kKeyTable[j].key) return false;
+  return true;
+}
+static_assert(KeysAreUnique(), "a key appears twice in the key table");
+static_assert(std::size(kKeyTable) == 74, "one row per key of the editors");
+
+constexpr const KeyRow* FindKey(key::Code k) {
+  for (const KeyRow& row : kKeyTable)
+    if (row.key == k) return &row;
+  return nullptr;
+}
+static_assert(FindKey(key::AltF(8))->report.act == Act::kWipe && FindKey('+')->call.act == Act::kNone);
+
+Cell CellFor(const KeyRow& row, Editor editor) {
+  switch (editor) {
+    case Editor::kCall:
+      return row.call;
+    case Editor::kReport:
+      return row.report;
+    case Editor::kProvince:
+      return row.province;
+  }
+  return kIgnored;
+}
+
+bool Accepts(Editor editor, char c) {
+  const bool digit = c >= '0' && c <= '9';
+  const bool letter = c >= 'A' && c <= 'Z';
+  switch (editor) {
+    case Editor::kCall:
+      return digit || letter || c == '/';
+    case Editor::kReport:
+      return digit;
+    case Editor::kProvince:
+      return letter;
+  }
+  return false;
+}
+
+// One key from the console: a plain key upper-cased, an extended key as 0
+// then its scan code (which is never case-folded: several scans are letters).
+key::Code ReadEditorKey() {
+  const std::uint8_t c = ReadKeyChar();
+  if (c == 0) return key::Extended(ReadKeyChar());
+  if (c >= 'a' && c <= 'z') return static_cast<key::Code>(c - 32);
+  return c;
+}
+
+// Text edits with the old string semantics: a position past the end appends
+// or deletes nothing, a position before the start counts as 1.
+std::string InsertAt(std::string_view text, int pos, char c) {
+  std::string s(text);
+  const std::size_t at = pos < 1 ? 0 : static_cast<std::size_t>(pos - 1);
+  s.insert(at < s.size() ? at : s.size(), 1, c);
+  return s;
+}
+std::string DeleteAt(std::string_view text, int pos) {
+  std::string s(text);
+  if (pos >= 1 && static_cast<std::size_t>(pos) <= s.size()) s.erase(static_cast<std::size_t>(pos - 1), 1);
+  return s;
+}
+
+// The field being edited and where it stands on screen.
+template <std::size_t N>
+struct Edit {
+  Editor editor;
+  int column;
+  int& row;
+  int max_length;
+  ShortString<N>& field;
+  std::uint8_t& exit_code;
+  bool call_edited = false;
+
+  int Length() const { return static_cast<int>(field.length()); }
+  void PlaceAt(int pos) { PlaceCursor(column + pos - 1, row); }
+  void PlaceAtCursorPos() { PlaceAt(g_cursor_pos); }
+  void Blank() {
+    PlaceAt(1);
+    WriteText(std::string(static_cast<std::size_t>(max_length), ' '));
+  }
+  void Write() {
+    PlaceAt(1);
+    WriteText(field.view());
+  }
+  void CallChanged(bool counts_as_correction) {
+    if (editor != Editor::kCall) return;
+    call_edited = true;
+    if (counts_as_correction && g_flags.ins_sent) g_flags.call_corrected = true;
+  }
+};
+
+template <std::size_t N>
+void Begin(Edit<N>& e) {
+  e.exit_code = kEditing;
+  if (e.editor == Editor::kCall) {
+    g_flags.duplicate = false;
+    g_cursor_pos = e.Length() + 1;
+  } else if (e.editor == Editor::kReport) {
+    g_cursor_pos = 2;
+  }
+  if (e.field.empty()) {
+    e.Blank();
+    e.PlaceAt(1);
+    if (e.editor == Editor::kCall) g_cursor_pos = 1;
+    return;
+  }
+  e.Write();
+  if (e.editor == Editor::kCall)
+    WriteText(std::string(static_cast<std::size_t>(e.max_length - e.Length()), ' '));
+  e.PlaceAtCursorPos();
+}
+
+template <std::size_t N>
+void Type(Edit<N>& e, char c) {
+  const bool room = e.editor == Editor::kCall ? e.Length() < e.max_length : g_cursor_pos <= e.max_length;
+  if (!room) return;
+  std::string text = g_insert ? std::string(e.field.view()) : DeleteAt(e.field.view(), g_cursor_pos);
+  text = InsertAt(text, g_cursor_pos, c);
+  if (text.size() > static_cast<std::size_t>(e.max_length))
+    text.resize(static_cast<std::size_t>(e.max_length));
+  e.field = text;
+  e.Write();
+  ++g_cursor_pos;
+  e.PlaceAtCursorPos();
+  e.CallChanged(true);
+}
+
+template <std::size_t N>
+void Backspace(Edit<N>& e) {
+  if (!e.field.empty()) e.field = e.field.view().substr(0, e.field.length() - 1);
+  e.Blank();
+  e.Write();
+  g_cursor_pos = e.Length() + 1;
+  e.PlaceAtCursorPos();
+  e.CallChanged(true);
+}
+
+template <std::size_t N>
+void Delete(Edit<N>& e) {
+  e.field = DeleteAt(e.field.view(), g_cursor_pos);
+  e.Write();
+  WriteChar(' ');
+  e.PlaceAtCursorPos();
+  e.CallChanged(false);
+}
+
+template <std::size_t N>
+void MoveTo(Edit<N>& e, int pos) {
+  g_cursor_pos = pos;
+  e.PlaceAtCursorPos();
+}
+
+// Calls hook(args) when it is filled in; tells whether it ran.
+template <typename Hook, typename... Args>
+bool Call(Hook hook, Args... args) {
+  if (hook == nullptr) return false;
+  hook(args...);
+  return true;
+}
+
+// The Ins key of the call field: check the call for a duplicate, then send
+// the reply memory (which depends on the result).
+bool InsWithDupeCheck() {
+  if (g_hooks.SendMemory == nullptr) return false;
+  const int x = CursorX(), y = CursorY();
+  if (g_hooks.CheckDupe != nullptr) {
+    const QsoRecord& r = CurrentRecord();
+    g_flags.duplicate = g_hooks.CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  }
+  g_hooks.SendMemory(key::kIns);
+  PlaceCursor(x, y);
+  return true;
+}
+
+bool RunScreenSaver() {
+  if (g_hooks.ScreenSaver == nullptr) return false;
+  Call(g_hooks.SetContestTimeRunning, false);
+  const std::string call = g_hooks.StationCall != nullptr ? g_hooks.StationCall() : std::string();
+  g_hooks.ScreenSaver(std::string(kSaverText) + call);
+  Call(g_hooks.SetContestTimeRunning, true);
+  SetBackground(kGreen);
+  SetTextColour(kWhite);
+  return true;
+}
+
+// A dialog that draws in other colours; the log window's green comes back.
+bool Dialog(void (*hook)()) {
+  if (!Call(hook)) return false;
+  SetBackground(kGreen);
+  return true;
+}
+
+bool NewQso() { return CurQso() == NextQso(); }
+bool CanGoBack() { return CurQso() > 1; }
+bool CanGoOn() { return CurQso() < NextQso(); }
+
+// Carries out one action; false when it did not take place (condition not
+// met, hook empty), so that its exit code is not set either.
+template <std::size_t N>
+bool Perform(Edit<N>& e, Act act, key::Code k) {
+  const EditorHooks& h = g_hooks;
+  switch (act) {
+    case Act::kNone:
+      return false;
+    case Act::kCode:
+      return true;
+    case Act::kPlus:
+      if (e.field.empty()) return false;
+      g_flags.send_f3 = true;
+      return true;
+    case Act::kEsc:
+      return Call(h.AbortSending);
+    case Act::kBackspace:
+      Backspace(e);
+      return true;
+    case Act::kDel:
+      Delete(e);
+      return true;
+    case Act::kSaveStartSetup:
+      return Call(h.SaveStartSetup);
+    case Act::kLoadSetupMenu:
+      return Call(h.LoadSetupMenu);
+    case Act::kSaveNotebook:
+      return Call(h.SaveNotebook);
+    case Act::kSaveOperatorSetup:
+      return Call(h.SaveOperatorSetup);
+    case Act::kMemory:
+      return Call(h.SendMemory, k);
+    case Act::kInsCheckDupe:
+      return InsWithDupeCheck();
+    case Act::kEditMemory:
+      return Call(h.EditMemory, k);
+    case Act::kAdjustKeying:
+      return Call(h.AdjustKeying, k, true);
+    case Act::kKeyboardCw:
+      return Call(h.KeyboardCw);
+    case Act::kChangeBand:
+      ChangeBand(k);
+      return true;
+    case Act::kChangeMode:
+      ChangeMode(k);
+      return true;
+    case Act::kWipe:
+      if (!NewQso()) return false;
+      WipeEntryLine(e.row);
+      return true;
+    case Act::kToggleInsert:
+      SetInsertMode(!g_insert);
+      ShowEditCursor();
+      return true;
+    case Act::kJumpToLast:
+      return Call(h.JumpToLast);
+    case Act::kJumpToFirst:
+      return Call(h.JumpToFirst);
+    case Act::kJumpToQso:
+      return Call(h.JumpToQso);
+    case Act::kConfirmClock:
+      return Call(h.ConfirmClock);
+    case Act::kSearchLog:
+      return Call(h.SearchLog);
+    case Act::kSearchDatabase:
+      return Call(h.SearchDatabase);
+    case Act::kEditQsoTime:
+      return CanGoOn() && Dialog(h.EditQsoTime);
+    case Act::kHelp:
+      return Dialog(h.ShowHelp);
+    case Act::kNotebook:
+      return Call(h.OpenNotebook);
+    case Act::kScreenSaver:
+      return RunScreenSaver();
+    case Act::kHome:
+      MoveTo(e, 1);
+      return true;
+    case Act::kEndBehind:
+      MoveTo(e, e.Length() + 1);
+      return true;
+    // On the last digit; an empty report keeps the cursor on its first column.
+    case Act::kEndOnLast:
+      MoveTo(e, e.Length() > 0 ? e.Length() : 1);
+      return true;
+    case Act::kLeft:
+      if (g_cursor_pos > 1) MoveTo(e, g_cursor_pos - 1);
+      return true;
+    case Act::kRightInText:
+      if (g_cursor_pos < e.Length() + 1) MoveTo(e, g_cursor_pos + 1);
+      return true;
+    case Act::kRightInField:
+      if (g_cursor_pos < e.max_length) MoveTo(e, g_cursor_pos + 1);
+      return true;
+    case Act::kStepBack:
+      return CanGoBack() && Call(h.StepBack);
+    case Act::kStepForward:
+      return CanGoOn() && Call(h.StepForward);
+    case Act::kPageBack:
+      return CanGoBack() && Call(h.PageBack);
+    case Act::kPageForward:
+      return CanGoOn() && Call(h.PageForward);
+    case Act::kScrollToFirst:
+      return CanGoBack() && Call(h.ScrollToFirst);
+    case Act::kScrollToLast:
+      return CanGoOn() && Call(h.ScrollToLast);
+  }
+  return false;
+}
+
+template <std::size_t N>
+void HandleKey(Edit<N>& e, key::Code k) {
+  if (const KeyRow* row = FindKey(k)) {
+    const Cell cell = CellFor(*row, e.editor);
+    if (Perform(e, cell.act, k) && cell.code != kNoCode) e.exit_code = cell.code;
+    return;
+  }
+  if (!key::IsExtended(k) && Accepts(e.editor, static_cast<char>(k))) Type(e, static_cast<char>(k));
+}
+
+template <std::size_t N>
+void AfterKey(Edit<N>& e) {
+  if (e.editor == Editor::kCall) {
+    if (e.call_edited && NextQso() > 1) ShowMatchingCalls(e.field.view());
+    e.call_edited = false;
+  } else if (e.editor == Editor::kProvince) {
+    if (g_hooks.IsProvinceCode != nullptr && g_hooks.IsProvinceCode(e.field.view()))
+      Call(g_hooks.ShowNeeded, e.field.view());
+  }
+}
+
+// The call editor goes on editing after a memory key; the others return.
+bool Returns(Editor editor, std::uint8_t code) {
+  if (code == kEditing) return false;
+  return !(editor == Editor::kCall && code == kMemoryKey);
+}
+
+template <std::size_t N>
+void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<N>& field,
+               std::uint8_t& exit_code) {
+  const int limit =
+      max_length < 0 ? 0 : (max_length > static_cast<int>(N) ? static_cast<int>(N) : max_length);
+  Edit<N> e{editor, column, row, limit, field, exit_code};
+  Begin(e);
+  do {
+    HandleKey(e, ReadEditorKey());
+    AfterKey(e);
+  } while (!Returns(editor, exit_code));
+}
+
+int StepBand(int band, bool up) {
+  if (up) return band >= kBandCount ? 1 : band + 1;
+  return band <= 1 ? kBandCount : band - 1;
+}
+
+}  // namespace
+
+EditorHooks& FieldEditorHooks() { return g_hooks; }
+QsoEntryFlags& EntryFlags() { return g_flags; }
+
+bool InsertMode() { return g_insert; }
+void SetInsertMode(bool on) { g_insert = on; }
+
+void SetCursorShape(CursorShape shape) {
+  g_shape = shape;
+  BiosSetCursorShape(shape.start, shape.end);
+}
+CursorShape CurrentCursorShape() { return g_shape; }
+void ShowEditCursor() { SetCursorShape(g_insert ? kInsertCursor : kOverwriteCursor); }
+
+int CursorPos() { return g_cursor_pos; }
+void SetCursorPos(int pos) { g_cursor_pos = pos; }
+
+void CallEditor(int column, int& row, int max_length, ShortString<14>& field, std::uint8_t& exit_code) {
+  RunEditor(Editor::kCall, column, row, max_length, field, exit_code);
+}
+void ReportEditor(int column, int& row, int max_length, ShortString<3>& field, std::uint8_t& exit_code) {
+  RunEditor(Editor::kReport, column, row, max_length, field, exit_code);
+}
+void ProvinceEditor(int column, int& row, int max_length, ShortString<2>& field, std::uint8_t& exit_code) {
+  RunEditor(Editor::kProvince, column, row, max_length, field, exit_code);
+}
+
+void ShowMatchingCalls(std::string_view typed) {
+  const int x0 = CursorX(), y0 = CursorY();
+  SetTextWindow(kLowerLeft, kLowerTop, kLowerRight, kLowerBottom);
+  SetBackground(kBlue);
+  ClearWindow();
+  SetTextColour(kWhite);
+  // Four columns of seven calls, 14 apart, from column 3.
+  constexpr int kFirstX = 3, kColumnStep = 14, kRows = 7, kLastX = 46;
+  int x = kFirstX, y = 1;
+  for (std::uint16_t j = 1; !typed.empty() && j < NextQso() && x <= kLastX; ++j) {
+    if (j == CurQso()) continue;
+    const std::string_view call = Slot(j).Call.view();
+    if (!call.starts_with(typed)) continue;
+    PlaceCursor(x, y);
+    WriteText(call);
+    if (++y > kRows) {
+      x += kColumnStep;
+      y = 1;
+    }
+  }
+  SetTextWindow(kLogLeft, kLogTop, kLogRight, kLogBottom);
+  SetBackground(kGreen);
+  SetTextColour(kWhite);
+  PlaceCursor(x0, y0);
+}
+
+void WipeEntryLine(int row) {
+  QsoRecord& r = CurrentRecord();
+  r.Date.clear();
+  r.Utc.clear();
+  r.Prov.clear();
+  r.Mult.clear();
+  r.Points = 0;
+  // With FIXPA on the free slots carry the home prefix "PA"; a wiped line gets it back.
+  const bool fix = g_hooks.FixPrefix != nullptr && g_hooks.FixPrefix();
+  r.Call = fix ? "PA" : "";
+  r.Rs = DefaultRstOf(ModeIndex());
+  r.Rr = DefaultRstOf(ModeIndex());
+  PlaceCursor(kProvColumn, row);
+  WriteText("    ");
+  PlaceCursor(kPointsColumn, row);
+  WriteText("0");
+}
+
+void ChangeBand(key::Code k) {
+  const bool up = k == key::AltF(1);
+  if (k != key::AltF(1) && k != key::AltF(2)) return;
+  if (NewQso()) {
+    SetBandIndex(StepBand(BandIndex(), up));
+    Call(g_hooks.ShowStatistics, static_cast<std::uint16_t>(NextQso() - 1));
+    return;
+  }
+  QsoRecord& r = CurrentRecord();
+  r.Band = BandCode(StepBand(BandPosition(r.Band.view()), up));
+}
+
+void ChangeMode(key::Code k) {
+  int mode = 0;
+  if (k == key::AltF(3)) mode = 1;
+  if (k == key::AltF(4)) mode = 2;
+  if (mode == 0) return;
+  QsoRecord& r = CurrentRecord();
+  if (NewQso())
+    SetModeIndex(mode);
+  else
+    r.Mode = ModeCode(mode);
+  r.Rs = DefaultRstOf(mode);
+  r.Rr = DefaultRstOf(mode);
+}

@@ -1,0 +1,111 @@
+// The log store's slots and counters; see logstore.h. Foreground only.
+#include "logger/core/logstore.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/exit.h"
+
+namespace {
+
+struct LogStore {
+  std::uint16_t capacity = 0;
+  std::vector<QsoRecord> slots;  // slots[n - 1] is slot n
+  std::uint16_t cur_qso = 1;
+  std::uint16_t next_qso = 1;
+  int band_index = 4;
+  int mode_index = 1;
+};
+
+LogStore g;
+
+constexpr int kStartBand = 4;  // "20 "
+constexpr int kStartMode = 1;  // "SSB"
+
+}  // namespace
+
+void SetQsoCapacity(std::uint16_t capacity) { g.capacity = capacity; }
+std::uint16_t QsoCapacity() { return g.capacity; }
+
+ShortString<4> FormatNr(std::uint16_t n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), ' ');
+  return ShortString<4>(digits);
+}
+
+QsoRecord FreshRecord(std::uint16_t n) {
+  QsoRecord record = kEmptyRecord;
+  record.Nr = FormatNr(n).view();
+  return record;
+}
+
+void AllocateLog() {
+  g.slots.clear();
+  g.slots.reserve(g.capacity);
+  for (std::uint16_t n = 1; n <= g.capacity && n != 0; ++n) g.slots.push_back(FreshRecord(n));
+  g.cur_qso = 1;
+  g.next_qso = 1;
+  g.band_index = kStartBand;
+  g.mode_index = kStartMode;
+}
+
+void ReleaseLog() {
+  g.slots.clear();
+  g.slots.shrink_to_fit();
+  g.capacity = 0;
+}
+
+bool SlotExists(std::uint16_t n) { return n >= 1 && n <= g.slots.size(); }
+
+QsoRecord& Slot(std::uint16_t n) {
+  if (!SlotExists(n))
+    platform::ExitProgram(1, "log slot " + std::to_string(n) + " does not exist (capacity " +
+                                 std::to_string(g.slots.size()) + ")");
+  return g.slots[n - 1];
+}
+
+void StoreRecord(std::uint16_t n, const QsoRecord& record) { Slot(n) = record; }
+
+std::uint16_t CurQso() { return g.cur_qso; }
+std::uint16_t NextQso() { return g.next_qso; }
+void SetCurQso(std::uint16_t n) { g.cur_qso = n; }
+void SetNextQso(std::uint16_t n) { g.next_qso = n; }
+bool LogFull() { return g.next_qso >= g.capacity; }
+
+int BandIndex() { return g.band_index; }
+int ModeIndex() { return g.mode_index; }
+void SetBandIndex(int index) { g.band_index = index; }
+void SetModeIndex(int index) { g.mode_index = index; }
+
+bool AdoptLoadedRecord(std::uint16_t k, const QsoRecord& from_file) {
+  if (k < 1 || k >= g.capacity) return false;
+  QsoRecord& slot = Slot(k);
+  // Field by field through the short-string assignment, so a damaged length
+  // byte is cut to the field's maximum and the slot's own Nr stays.
+  slot.Date = from_file.Date.view();
+  slot.Utc = from_file.Utc.view();
+  slot.Band = from_file.Band.view();
+  slot.Call = from_file.Call.view();
+  slot.Rs = from_file.Rs.view();
+  slot.Rr = from_file.Rr.view();
+  slot.Prov = from_file.Prov.view();
+  slot.Mode = from_file.Mode.view();
+  slot.Mult = from_file.Mult.view();
+  slot.Points = from_file.Points;
+  g.band_index = BandPosition(slot.Band.view());
+  g.mode_index = ModePosition(slot.Mode.view());
+  return true;
+}
+
+void FinishLoad(std::uint16_t k) {
+  g.next_qso = static_cast<std::uint16_t>(k + 1);
+  g.cur_qso = k;
+  QsoRecord& line = Slot(g.next_qso);
+  line.Rs = DefaultRstOf(g.mode_index);
+  line.Rr = DefaultRstOf(g.mode_index);
+}
+
+void SetFreeSlotCalls(std::string_view call) {
+  for (std::uint32_t n = g.next_qso; n <= g.slots.size(); ++n)
+    Slot(static_cast<std::uint16_t>(n)).Call = call;
+}

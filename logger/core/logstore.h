@@ -1,0 +1,82 @@
+// The log store: the QSO slots 1..QsoCapacity in memory and their counters
+// CurQso (the slot on the entry line), NextQso (logged QSOs + 1), BandIndex and
+// ModeIndex (the band and mode in use).
+//
+// The slots are created once at start-up (AllocateLog) and released only at
+// quit. The log file that mirrors them (load at start-up, one record written
+// per completed QSO, whole rewrite at quit) is added beside these functions
+// on top of the platform's file services.
+//
+// The foreground owns all of it. The keyer thread's macros read slot CurQso
+// (Call, Rs, Nr) without a lock and never write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "logger/core/qsorecord.h"
+
+// Capacity rule: one slot per 90 bytes of the largest free memory block, at
+// most 3000. Start-up passes the platform's free-memory figure.
+constexpr std::uint16_t kMaxQsoCapacity = 3000;
+constexpr std::size_t kBytesPerSlot = 90;
+constexpr std::uint16_t ComputeQsoCapacity(std::size_t largest_free_block) {
+  const std::size_t n = largest_free_block / kBytesPerSlot;
+  return static_cast<std::uint16_t>(n > kMaxQsoCapacity ? kMaxQsoCapacity : n);
+}
+static_assert(ComputeQsoCapacity(kMaxQsoCapacity * kBytesPerSlot + 89) == kMaxQsoCapacity);
+static_assert(ComputeQsoCapacity(1000 * 90 - 1) == 999);
+
+// Set once at start-up, before AllocateLog.
+void SetQsoCapacity(std::uint16_t capacity);
+std::uint16_t QsoCapacity();
+
+// Creates slots 1..QsoCapacity, each a fresh record with its Nr, and resets
+// the counters to their start values (CurQso = NextQso = 1, band 4, mode 1).
+void AllocateLog();
+// Releases the slots (quit); QsoCapacity becomes 0.
+void ReleaseLog();
+
+// "   7": the slot number right-aligned in four characters.
+ShortString<4> FormatNr(std::uint16_t n);
+QsoRecord FreshRecord(std::uint16_t n);
+
+bool SlotExists(std::uint16_t n);
+// Slot n, 1..QsoCapacity. Asking for a slot that does not exist ends the
+// program through the exit path rather than touch memory that is not a slot.
+QsoRecord& Slot(std::uint16_t n);
+// Copies a whole record into slot n.
+void StoreRecord(std::uint16_t n, const QsoRecord& record);
+
+// Counters. Invariant: 1 <= CurQso <= NextQso <= QsoCapacity, so the slot of
+// the entry line always exists and the log holds at most QsoCapacity - 1 QSOs.
+std::uint16_t CurQso();
+std::uint16_t NextQso();
+void SetCurQso(std::uint16_t n);
+void SetNextQso(std::uint16_t n);
+// True when the entry line is on the last slot: a new QSO there cannot be
+// completed, because the next entry line would have no slot.
+bool LogFull();
+
+int BandIndex();  // 0..6, 0 after loading a record of an unknown band
+int ModeIndex();  // 0..2
+void SetBandIndex(int index);
+void SetModeIndex(int index);
+
+// The record on the entry line.
+inline QsoRecord& CurrentRecord() { return Slot(CurQso()); }
+
+// Loading the log, per record read from the file (k counts from 1): copies
+// every field but Nr into slot k (the slot number wins over the file's) and
+// takes BandIndex and ModeIndex from it. Returns false, copying nothing, when
+// slot k may not hold a logged QSO (k >= QsoCapacity).
+bool AdoptLoadedRecord(std::uint16_t k, const QsoRecord& from_file);
+// After the last record, k records loaded: NextQso = k + 1, CurQso = k (the
+// log window's first drawing moves it on), and the new line gets the default
+// reports of ModeIndex.
+void FinishLoad(std::uint16_t k);
+
+// The word FIXPA: the call of every slot not yet logged (NextQso..QsoCapacity)
+// becomes call ("PA", or empty).
+void SetFreeSlotCalls(std::string_view call);
