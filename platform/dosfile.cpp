@@ -1,0 +1,561 @@
+// Files with DOS semantics in the current directory (see dosfile.h).
+#include "platform/dosfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <optional>
+
+using platform::DosErrorFor;
+using platform::IoKind;
+using platform::RunTimeError;
+using platform::RunTimeErrorBecause;
+using platform::SourceLoc;
+namespace dos_error = platform::dos_error;
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kTempPrefix = ".~";
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kWriteChunk = 8192;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperName(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+  const auto folded = [](const std::string& s) { return UpperName(s); };
+  const std::string fa = folded(a), fb = folded(b);
+  return fa != fb ? fa < fb : a < b;
+}
+
+// The last guard against paths: a name must stay in the current directory.
+void CheckPlainName(std::string_view name, std::string_view operation, const SourceLoc& where) {
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+  if (bad) RunTimeErrorBecause(dos_error::kPathNotFound, operation, name, "not a plain file name", where);
+}
+
+int OpenCurrentDirectory(std::string_view name, const SourceLoc& where) {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RunTimeError(dos_error::kPathNotFound, "directory open", name, errno, where);
+  return fd;
+}
+
+bool IsRegularAt(int dir_fd, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ExistsAt(int dir_fd, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Every entry of the directory except "." and "..", or nullopt when it cannot be read.
+std::optional<std::vector<std::string>> ListDirectory(int dir_fd) {
+  const int copy = dup(dir_fd);
+  if (copy < 0) return std::nullopt;
+  DIR* dir = fdopendir(copy);
+  if (dir == nullptr) {
+    close(copy);
+    return std::nullopt;
+  }
+  rewinddir(dir);
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  closedir(dir);
+  return names;
+}
+
+// The directory's spelling of a name: the exact name, else the first
+// case-insensitive match in name order.
+std::optional<std::string> FindEntry(int dir_fd, std::string_view name, bool regular_only,
+                                     const SourceLoc& where) {
+  const std::string exact(name);
+  if (regular_only ? IsRegularAt(dir_fd, exact) : ExistsAt(dir_fd, exact)) return exact;
+  const auto names = ListDirectory(dir_fd);
+  if (!names) RunTimeError(dos_error::kPathNotFound, "directory search", name, errno, where);
+  std::optional<std::string> best;
+  for (const std::string& n : *names) {
+    if (!SameIgnoringCase(n, name)) continue;
+    if (regular_only && !IsRegularAt(dir_fd, n)) continue;
+    if (!best || NameLess(n, *best)) best = n;
+  }
+  return best;
+}
+
+// A temporary name beside the final one that no other run picks at the same time.
+std::string TempName(const std::string& final_name) {
+  static unsigned counter = 0;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20) ^
+                    (++counter * 2654435761u);
+  constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, v /= digits.size()) suffix += digits[v % digits.size()];
+  return std::string(kTempPrefix) + final_name + "." + suffix;
+}
+
+// Full reads and writes at an offset, retried on interruption. They return
+// the bytes moved, or -1 with errno set.
+ssize_t ReadFullAt(int fd, void* buf, std::size_t n, off_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = pread(fd, static_cast<char*>(buf) + done, n - done, offset + static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t WriteFull(int fd, const void* buf, std::size_t n, off_t offset, bool at_offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const char* p = static_cast<const char*>(buf) + done;
+    const ssize_t r = at_offset ? pwrite(fd, p, n - done, offset + static_cast<off_t>(done))
+                                : write(fd, p, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Handle
+
+namespace dosfile_detail {
+
+void Handle::OpenDirectory(std::string_view name, const SourceLoc& where) {
+  CheckPlainName(name, "open", where);
+  Abandon();
+  name_ = std::string(name);
+  dir_fd_ = OpenCurrentDirectory(name, where);
+}
+
+void Handle::CheckRegular(const SourceLoc& where) {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
+  if (S_ISDIR(st.st_mode)) Fail(dos_error::kAccessDenied, "open", EISDIR, where);
+}
+
+void Handle::OpenExisting(std::string_view name, Access access, bool append, const SourceLoc& where) {
+  OpenDirectory(name, where);
+  const auto found = FindEntry(dir_fd_, name, false, where);
+  if (!found) Fail(dos_error::kFileNotFound, "open", ENOENT, where);
+  final_name_ = *found;
+  int flags = O_CLOEXEC;
+  if (access == Access::kRead) flags |= O_RDONLY;
+  if (access == Access::kWrite) flags |= append ? (O_RDWR | O_APPEND) : O_WRONLY;
+  if (access == Access::kReadWrite) flags |= O_RDWR;
+  fd_ = openat(dir_fd_, final_name_.c_str(), flags);
+  if (fd_ < 0) Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
+  access_ = access;
+  CheckRegular(where);
+}
+
+void Handle::Rewrite(std::string_view name, const SourceLoc& where) {
+  OpenDirectory(name, where);
+  const auto found = FindEntry(dir_fd_, name, false, where);
+  final_name_ = found ? *found : UpperName(name);
+  std::optional<mode_t> old_mode;
+  if (found) {
+    struct stat st {};
+    if (fstatat(dir_fd_, found->c_str(), &st, 0) == 0) {
+      if (S_ISDIR(st.st_mode)) Fail(dos_error::kAccessDenied, "create", EISDIR, where);
+      old_mode = st.st_mode & 07777;
+    }
+  }
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    const std::string temp = TempName(final_name_);
+    fd_ = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_name_ = temp;
+    } else if (errno != EEXIST || attempt > 100) {
+      Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+    }
+  }
+  access_ = Access::kReadWrite;
+  // The new file takes the old one's permissions, as a truncated file would keep them.
+  if (old_mode && fchmod(fd_, *old_mode) != 0) Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+}
+
+void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
+  OpenDirectory(name, where);
+  const auto found = FindEntry(dir_fd_, name, false, where);
+  final_name_ = found ? *found : UpperName(name);
+  fd_ = openat(dir_fd_, final_name_.c_str(), O_RDWR | O_CLOEXEC | (found ? 0 : O_CREAT), 0666);
+  if (fd_ < 0) Fail(DosErrorFor(errno, IoKind::kOpen), found ? "open" : "create", errno, where);
+  created_ = !found;
+  access_ = Access::kReadWrite;
+  CheckRegular(where);
+}
+
+void Handle::Commit(const SourceLoc& where) {
+  const bool writable = access_ == Access::kWrite || access_ == Access::kReadWrite;
+  if (!temp_name_.empty()) {
+    if (fsync(fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
+    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0)
+      Fail(DosErrorFor(errno, IoKind::kWrite), "rename", errno, where);
+    temp_name_.clear();
+    created_ = true;
+  } else {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && writable) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
+  }
+  // A new directory entry (a rename or a new file) must reach the disk too.
+  if (created_ && fsync(dir_fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
+  Abandon();
+}
+
+void Handle::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_name_.empty() && dir_fd_ >= 0) unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  if (dir_fd_ >= 0) close(dir_fd_);
+  fd_ = dir_fd_ = -1;
+  access_ = Access::kClosed;
+  created_ = false;
+  temp_name_.clear();
+}
+
+void Handle::Fail(int dos_error, std::string_view operation, int sys_errno, const SourceLoc& where) {
+  const std::string name = name_;
+  Abandon();
+  RunTimeError(dos_error, operation, name, sys_errno, where);
+}
+
+void Handle::FailBecause(int dos_error, std::string_view operation, std::string_view reason,
+                         const SourceLoc& where) {
+  const std::string name = name_;
+  Abandon();
+  RunTimeErrorBecause(dos_error, operation, name, reason, where);
+}
+
+void Handle::RequireRead(const SourceLoc& where) {
+  if (access_ == Access::kClosed) RunTimeErrorBecause(dos_error::kFileNotOpen, "read", name_, "", where);
+  if (access_ == Access::kWrite) FailBecause(dos_error::kNotOpenForInput, "read", "", where);
+}
+
+void Handle::RequireWrite(const SourceLoc& where) {
+  if (access_ == Access::kClosed) RunTimeErrorBecause(dos_error::kFileNotOpen, "write", name_, "", where);
+  if (access_ == Access::kRead) FailBecause(dos_error::kNotOpenForOutput, "write", "", where);
+}
+
+}  // namespace dosfile_detail
+
+using dosfile_detail::Access;
+
+// ---------------------------------------------------------------- TextFile
+
+void TextFile::Create(std::string_view name, Loc where) {
+  if (IsOpen()) Close(where);
+  in_.clear();
+  in_pos_ = 0;
+  out_.clear();
+  handle_.Rewrite(name, where);
+}
+
+void TextFile::OpenRead(std::string_view name, Loc where) {
+  if (IsOpen()) Close(where);
+  in_.clear();
+  in_pos_ = 0;
+  out_.clear();
+  handle_.OpenExisting(name, Access::kRead, false, where);
+}
+
+void TextFile::Append(std::string_view name, Loc where) {
+  if (IsOpen()) Close(where);
+  in_.clear();
+  in_pos_ = 0;
+  out_.clear();
+  handle_.OpenExisting(name, Access::kWrite, true, where);
+  // A DOS editor's end-of-text mark would hide what is appended behind it.
+  struct stat st {};
+  if (fstat(handle_.fd(), &st) != 0) handle_.Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
+  if (st.st_size == 0) return;
+  char last = 0;
+  if (ReadFullAt(handle_.fd(), &last, 1, st.st_size - 1) != 1)
+    handle_.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+  if (last == kCtrlZ && ftruncate(handle_.fd(), st.st_size - 1) != 0)
+    handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+}
+
+bool TextFile::Fill(const Loc& where) {
+  if (in_pos_ >= in_.size()) {
+    in_.clear();
+    in_pos_ = 0;
+  }
+  char buf[kReadChunk];
+  for (;;) {
+    const ssize_t n = read(handle_.fd(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) handle_.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+    in_.append(buf, static_cast<std::size_t>(n));
+    return n > 0;
+  }
+}
+
+int TextFile::Peek(const Loc& where) {
+  if (in_pos_ >= in_.size() && !Fill(where)) return -1;
+  const char c = in_[in_pos_];
+  return c == kCtrlZ ? -1 : static_cast<unsigned char>(c);
+}
+
+std::string TextFile::ReadLine(Loc where) {
+  handle_.RequireRead(where);
+  std::string line;
+  for (int c = Peek(where); c >= 0; c = Peek(where)) {
+    ++in_pos_;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (Peek(where) == '\n') ++in_pos_;
+      break;
+    }
+    line += static_cast<char>(c);
+  }
+  return line;
+}
+
+long TextFile::ReadNumber(Loc where) {
+  handle_.RequireRead(where);
+  if (Peek(where) < 0) handle_.FailBecause(dos_error::kDiskRead, "read", "no number before the end of the file", where);
+  const std::string line = ReadLine(where);
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos) i = line.size();
+  if (i < line.size() && line[i] == '+') ++i;
+  long value = 0;
+  const char* first = line.data() + i;
+  const char* last = line.data() + line.size();
+  const auto [end, ec] = std::from_chars(first, last, value);
+  const bool ends_well = end == last || *end == ' ' || *end == '\t';
+  if (ec != std::errc() || !ends_well || (i > 0 && line[i - 1] == '+' && *first == '-')) {
+    const std::string shown = line.size() > 20 ? line.substr(0, 20) + "..." : line;
+    handle_.FailBecause(dos_error::kInvalidNumber, "read", "\"" + shown + "\" is not a number", where);
+  }
+  return value;
+}
+
+bool TextFile::Eof(Loc where) {
+  handle_.RequireRead(where);
+  return Peek(where) < 0;
+}
+
+void TextFile::Write(std::string_view text, Loc where) {
+  handle_.RequireWrite(where);
+  out_ += text;
+  if (out_.size() >= kWriteChunk) Flush(where);
+}
+
+void TextFile::WriteLine(std::string_view text, Loc where) {
+  Write(text, where);
+  Write("\r\n", where);
+}
+
+void TextFile::Flush(const Loc& where) {
+  if (out_.empty()) return;
+  if (WriteFull(handle_.fd(), out_.data(), out_.size(), 0, false) < 0)
+    handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+  out_.clear();
+}
+
+void TextFile::Close(Loc where) {
+  if (!IsOpen()) RunTimeErrorBecause(dos_error::kFileNotOpen, "close", handle_.name(), "", where);
+  Flush(where);
+  handle_.Commit(where);
+  in_.clear();
+  in_pos_ = 0;
+}
+
+// ---------------------------------------------------------------- RecordFile
+
+void RecordFile::Open(std::string_view name, Access access, const Loc& where) {
+  if (IsOpen()) Close(where);
+  handle_.OpenExisting(name, access, false, where);
+  position_ = 0;
+}
+
+void RecordFile::Create(std::string_view name, Loc where) {
+  if (IsOpen()) Close(where);
+  handle_.Rewrite(name, where);
+  position_ = 0;
+}
+
+void RecordFile::OpenRead(std::string_view name, Loc where) { Open(name, Access::kRead, where); }
+void RecordFile::OpenUpdate(std::string_view name, Loc where) { Open(name, Access::kReadWrite, where); }
+
+void RecordFile::Seek(std::uint32_t record, Loc where) {
+  if (!IsOpen()) RunTimeErrorBecause(dos_error::kFileNotOpen, "seek", handle_.name(), "", where);
+  position_ = record;
+}
+
+void RecordFile::Read(void* record, Loc where) {
+  handle_.RequireRead(where);
+  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(record_size_);
+  const ssize_t n = ReadFullAt(handle_.fd(), record, record_size_, offset);
+  if (n < 0) handle_.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+  if (static_cast<std::size_t>(n) < record_size_)
+    handle_.FailBecause(dos_error::kDiskRead, "read",
+                        "record " + std::to_string(position_) + " is past the end of the file", where);
+  ++position_;
+}
+
+void RecordFile::Write(const void* record, Loc where) {
+  handle_.RequireWrite(where);
+  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(record_size_);
+  if (WriteFull(handle_.fd(), record, record_size_, offset, true) < 0)
+    handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+  ++position_;
+}
+
+std::uint32_t RecordFile::Size(Loc where) {
+  if (!IsOpen()) RunTimeErrorBecause(dos_error::kFileNotOpen, "size", handle_.name(), "", where);
+  struct stat st {};
+  if (fstat(handle_.fd(), &st) != 0) handle_.Fail(DosErrorFor(errno, IoKind::kRead), "size", errno, where);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size) / record_size_);
+}
+
+void RecordFile::Close(Loc where) {
+  if (!IsOpen()) RunTimeErrorBecause(dos_error::kFileNotOpen, "close", handle_.name(), "", where);
+  handle_.Commit(where);
+}
+
+void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes, std::size_t record_size,
+                        SourceLoc where) {
+  dosfile_detail::Handle file;
+  file.OpenOrCreate(name, where);
+  const off_t offset = static_cast<off_t>(record) * static_cast<off_t>(record_size);
+  if (WriteFull(file.fd(), bytes, record_size, offset, true) < 0)
+    file.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+  if (fdatasync(file.fd()) != 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+  file.Commit(where);
+}
+
+// ---------------------------------------------------------------- directory
+
+bool FileExists(std::string_view name, SourceLoc where) {
+  CheckPlainName(name, "file-exists test", where);
+  const int dir_fd = OpenCurrentDirectory(name, where);
+  const bool found = FindEntry(dir_fd, name, true, where).has_value();
+  close(dir_fd);
+  return found;
+}
+
+namespace {
+
+bool Glob(std::string_view p, std::string_view s) {
+  while (!p.empty()) {
+    const char c = p.front();
+    p.remove_prefix(1);
+    if (c == '*') {
+      for (std::size_t i = 0; i <= s.size(); ++i)
+        if (Glob(p, s.substr(i))) return true;
+      return false;
+    }
+    if (c == '?') {
+      if (!s.empty()) s.remove_prefix(1);  // at the end of the name "?" matches nothing
+      continue;
+    }
+    if (s.empty() || Upper(c) != Upper(s.front())) return false;
+    s.remove_prefix(1);
+  }
+  return s.empty();
+}
+
+struct NameParts {
+  std::string_view base, ext;
+};
+
+NameParts SplitAtLastDot(std::string_view s) {
+  const std::size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) return {s, {}};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+}  // namespace
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  if (pattern.find('.') == std::string_view::npos) return Glob(pattern, name);
+  const NameParts p = SplitAtLastDot(pattern), n = SplitAtLastDot(name);
+  return Glob(p.base, n.base) && Glob(p.ext, n.ext);
+}
+
+bool FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& search, SourceLoc where) {
+  CheckPlainName(pattern, "directory search", where);
+  const int dir_fd = OpenCurrentDirectory(pattern, where);
+  const auto names = ListDirectory(dir_fd);
+  if (!names) {
+    const int err = errno;
+    close(dir_fd);
+    RunTimeError(dos_error::kPathNotFound, "directory search", pattern, err, where);
+  }
+  search = SearchRec{};
+  for (const std::string& n : *names) {
+    if (n.starts_with(kTempPrefix) || !MatchesDosPattern(pattern, n)) continue;
+    struct stat st {};
+    if (fstatat(dir_fd, n.c_str(), &st, 0) != 0) continue;  // a dangling link
+    std::uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) {
+      a = file_attr::kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      a = file_attr::kArchive;
+      if ((st.st_mode & 0222) == 0) a |= file_attr::kReadOnly;
+    } else {
+      continue;  // devices, pipes and sockets are no DOS files
+    }
+    if (n.front() == '.') a |= file_attr::kHidden;
+    const std::uint8_t needs = a & (file_attr::kDirectory | file_attr::kHidden);
+    if ((needs & attr) != needs) continue;
+    search.hits.push_back({n, a, static_cast<std::int64_t>(st.st_size)});
+  }
+  close(dir_fd);
+  std::sort(search.hits.begin(), search.hits.end(),
+            [](const SearchRec::Hit& x, const SearchRec::Hit& y) { return NameLess(x.name, y.name); });
+  return FindNext(search);
+}
+
+bool FindNext(SearchRec& search) {
+  if (search.next >= search.hits.size()) return false;
+  const SearchRec::Hit& hit = search.hits[search.next++];
+  search.name = hit.name;
+  search.attr = hit.attr;
+  search.size = hit.size;
+  return true;
+}
+
+std::int64_t DiskFree(SourceLoc where) {
+  struct statvfs fs {};
+  if (statvfs(".", &fs) != 0) RunTimeError(dos_error::kInvalidDrive, "free space test", ".", errno, where);
+  return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}

@@ -1,0 +1,221 @@
+// Files with DOS semantics in the current directory: text files, files of
+// fixed-size records, the file-exists test, directory search and free disk
+// space.
+//
+// Every operation checks its result at once; a failure ends the program with
+// the run-time error report (platform/runerror.h) naming the operation, the
+// file and the caller's code position. Callers never test results.
+//
+// Names. A name is a plain file name in the current directory, never a path:
+// an empty name, ".", "..", or a name holding "/" or NUL is refused with error
+// 3 (callers validate typed names first; this is the last guard). A name is
+// found like DOS finds it: the exact name first, then a case-insensitive match
+// (ASCII letters) in the directory. A new file gets the name in upper case;
+// an existing file that matches keeps its own spelling. The current directory
+// is taken at the moment of each open.
+//
+// Rewrites are atomic. Create() writes a temporary file (".~NAME.xxxxxx", a
+// hidden name no search returns) in the same directory; Close() flushes it to
+// disk, renames it over the old file and flushes the directory. Until then
+// the old file stays whole under its name: a crash or a failure before the
+// rename leaves it as it was (a failing Close removes the temporary file).
+// An object destroyed without Close() abandons its rewrite the same way.
+//
+// Text files: lines end with CR LF when written; reading takes CR LF, LF or
+// CR as a line end, a last line without one, and a Ctrl-Z (1Ah) as the end
+// of the text, as DOS editors leave it. Append() drops a Ctrl-Z at the end.
+//
+// Error numbers: 2 a missing file; 3 a bad name; 5 access denied or a
+// directory; 100 a failed read or a read past the end (a number or a record
+// that is not there); 101 a failed write (disk full, file too large); 103 an
+// operation on a closed file; 104/105 reading a file opened for writing or
+// the other way round; 106 a line that is not a number.
+//
+// Foreground only; no file is meant to stay open while the operator types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runerror.h"
+
+namespace dosfile_detail {
+
+enum class Access { kClosed, kRead, kWrite, kReadWrite };
+
+// One open file: descriptor, the directory it lives in, and for a rewrite
+// the temporary name that Commit renames.
+class Handle {
+ public:
+  Handle() = default;
+  ~Handle() { Abandon(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  // Opens an existing file (error 2 when there is none).
+  void OpenExisting(std::string_view name, Access access, bool append, const platform::SourceLoc& where);
+  // Starts an atomic rewrite.
+  void Rewrite(std::string_view name, const platform::SourceLoc& where);
+  // Opens the file for update, creating it empty when there is none.
+  void OpenOrCreate(std::string_view name, const platform::SourceLoc& where);
+  // Close: a rewrite is flushed, renamed into place and the directory flushed.
+  void Commit(const platform::SourceLoc& where);
+  // Closes without committing; a rewrite's temporary file is removed.
+  void Abandon();
+  // Abandons the file, then reports the error and ends the program.
+  [[noreturn]] void Fail(int dos_error, std::string_view operation, int sys_errno,
+                         const platform::SourceLoc& where);
+  [[noreturn]] void FailBecause(int dos_error, std::string_view operation, std::string_view reason,
+                                const platform::SourceLoc& where);
+
+  // Reports 103/104/105 unless the file is open for that direction.
+  void RequireRead(const platform::SourceLoc& where);
+  void RequireWrite(const platform::SourceLoc& where);
+
+  int fd() const { return fd_; }
+  bool is_open() const { return access_ != Access::kClosed; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void OpenDirectory(std::string_view name, const platform::SourceLoc& where);
+  void CheckRegular(const platform::SourceLoc& where);
+
+  int fd_ = -1;
+  int dir_fd_ = -1;
+  Access access_ = Access::kClosed;
+  bool created_ = false;  // the directory gained an entry that must reach the disk
+  std::string name_;        // as the caller gave it, for reports
+  std::string final_name_;  // the name in the directory
+  std::string temp_name_;   // non-empty while a rewrite is open
+};
+
+}  // namespace dosfile_detail
+
+// A text file (Turbo Pascal's Text).
+class TextFile {
+ public:
+  using Loc = platform::SourceLoc;
+
+  // Creates the file, or rewrites an existing one (atomically, see above).
+  void Create(std::string_view name, Loc where = Loc::current());
+  void OpenRead(std::string_view name, Loc where = Loc::current());
+  // Opens an existing file for writing at its end (error 2 when missing).
+  void Append(std::string_view name, Loc where = Loc::current());
+
+  // The next line without its line end; at the end of the file an empty line.
+  std::string ReadLine(Loc where = Loc::current());
+  // The whole number at the start of the next line (blanks before it allowed);
+  // the rest of the line is skipped. A line that does not start with a number
+  // followed by a blank or the line end is error 106; at the end of the file
+  // there is no number to read (error 100).
+  long ReadNumber(Loc where = Loc::current());
+  // True when nothing is left to read (or a Ctrl-Z is next).
+  bool Eof(Loc where = Loc::current());
+
+  void Write(std::string_view text, Loc where = Loc::current());
+  void WriteLine(std::string_view text = {}, Loc where = Loc::current());  // text, CR, LF
+
+  void Close(Loc where = Loc::current());
+  bool IsOpen() const { return handle_.is_open(); }
+
+ private:
+  bool Fill(const Loc& where);  // false at the end of the file
+  int Peek(const Loc& where);   // next byte, or -1 at the end of the text
+  void Flush(const Loc& where);
+
+  dosfile_detail::Handle handle_;
+  std::string in_;
+  std::size_t in_pos_ = 0;
+  std::string out_;
+};
+
+// A file of fixed-size records (Turbo Pascal's typed file), records numbered
+// from 0. A last partial record (a file whose length is not a multiple of the
+// record size) does not count: Size() and Eof() ignore it.
+class RecordFile {
+ public:
+  using Loc = platform::SourceLoc;
+
+  explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
+
+  // Creates the file, or rewrites an existing one (atomically, see above).
+  void Create(std::string_view name, Loc where = Loc::current());
+  void OpenRead(std::string_view name, Loc where = Loc::current());
+  void OpenUpdate(std::string_view name, Loc where = Loc::current());  // read and write in place
+
+  // Moves to record n; beyond the end is allowed for writing (the gap reads as zeros).
+  void Seek(std::uint32_t record, Loc where = Loc::current());
+  // Reads record_size bytes into record and moves on (error 100 past the end).
+  void Read(void* record, Loc where = Loc::current());
+  void Write(const void* record, Loc where = Loc::current());
+  std::uint32_t Size(Loc where = Loc::current());  // whole records in the file
+  std::uint32_t Position() const { return position_; }
+  bool Eof(Loc where = Loc::current()) { return position_ >= Size(where); }
+
+  void Close(Loc where = Loc::current());
+  bool IsOpen() const { return handle_.is_open(); }
+  std::size_t RecordSize() const { return record_size_; }
+
+ private:
+  void Open(std::string_view name, dosfile_detail::Access access, const Loc& where);
+
+  std::size_t record_size_;
+  std::uint32_t position_ = 0;
+  dosfile_detail::Handle handle_;
+};
+
+// Writes one record where it must reach the disk before the call returns:
+// opens the file for update (creating it when missing), writes record n at
+// n × record_size, flushes the data to disk (and, for a new file, the
+// directory) and closes it.
+void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes,
+                        std::size_t record_size, platform::SourceLoc where = platform::SourceLoc::current());
+
+// Whether a regular file of that name is in the current directory (same matching).
+bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
+
+// DOS file attributes of the directory search.
+namespace file_attr {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;  // names that begin with "."
+constexpr std::uint8_t kSysFile = 0x04;
+constexpr std::uint8_t kVolumeId = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+constexpr std::uint8_t kAnyFile = 0x3F;
+}  // namespace file_attr
+
+// One hit of the directory search, and where the search goes on from.
+struct SearchRec {
+  std::string name;
+  std::uint8_t attr = 0;
+  std::int64_t size = 0;
+
+  struct Hit {
+    std::string name;
+    std::uint8_t attr;
+    std::int64_t size;
+  };
+  std::vector<Hit> hits;
+  std::size_t next = 0;
+};
+
+// Directory search over a pattern such as "*.PAR": "*" matches any run of
+// characters, "?" one character (or none at the end of the name part), case
+// does not matter; name and extension (split at the last ".") are matched
+// separately, "*.*" matches every name, and a pattern without "." is matched
+// against the whole name. Regular files are always found; directories only
+// when the mask holds kDirectory, hidden names only with kHidden. The hits
+// come sorted by name. FindFirst takes the directory's contents at the call;
+// both return false when there is no (further) hit.
+bool FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& search,
+               platform::SourceLoc where = platform::SourceLoc::current());
+bool FindNext(SearchRec& search);
+// The matching rule alone.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+// Bytes free for this user on the file system of the current directory.
+std::int64_t DiskFree(platform::SourceLoc where = platform::SourceLoc::current());
