@@ -143,11 +143,16 @@ void ClosePopup() {
 
 void RedrawPopupFrame(bool active) {
   if (!g_top) return;
+  // Reframing resets the cursor; keep it, so a closed pop-up gives the one
+  // below its cursor back.
+  const int x = CursorX();
+  const int y = CursorY();
   SelectFrameRect(*g_top);
   if (active)
     FrameWindow(g_top->title, kDoubleFrame, g_top->title_attr, g_top->frame_attr);
   else
     FrameWindow(g_top->title, kSingleFrame, g_top->frame_attr, g_top->frame_attr);
+  PlaceCursor(x, y);
 }
 
 void InitPopups() { g_top.reset(); }
