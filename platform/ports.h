@@ -11,8 +11,11 @@
 // Which device is COMn / LPTn: the port file (PORTS.CFG in the current
 // directory, else $XDG_CONFIG_HOME/morlik/ports.cfg) when one exists, else
 // detection in a device folder (/dev for the programs, a fake one in tests).
-// Bases: COM1..4 3F8h, 2F8h, 3E8h, 2E8h; LPT1..3 378h, 278h, 3BCh, given to as
-// many as are configured, in order.
+// Bases: COM1..4 3F8h, 2F8h, 3E8h, 2E8h; LPT1..3 378h, 278h, 3BCh. The number
+// n of COMn / LPTn picks its base, so a stored port address always names the
+// same port; the BIOS counts are the highest present numbers, and the slot of
+// a port below them that is absent holds 0. A printer PRNn alone also fills
+// LPTn's slot (its control register then reads FFh and ignores writes).
 //
 // Contexts: PortIn/PortOut are called from the foreground and from the keyer
 // thread (with the keyer lock held); they do not allocate or touch files.
@@ -43,7 +46,10 @@ std::vector<std::string> Configure(const std::string& device_dir = "/dev");
 std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir = "/dev");
 void Release();  // closes every device (after AllKeyLinesUp)
 
-// Exit path: DTR and RTS down on every serial port, the key bit up on every parallel one.
+// Exit path: DTR and RTS down on every serial port, the key bit up on every
+// parallel one (bit 3, then bit 0, as the abort does), recorded on simulated
+// ports. From then on the key lines stay up — a keyer tick that still runs
+// cannot key the transmitter again — until the next Configure.
 void AllKeyLinesUp();
 // The same from a signal handler: only async-signal-safe calls.
 void EmergencyKeyUp();
@@ -54,6 +60,16 @@ struct Change {
   std::uint8_t value;
 };
 std::vector<Change> Recorded(std::uint16_t port);
+// Forgets the records; also a machine reset for tests: key lines that
+// AllKeyLinesUp held up may be keyed again.
 void ClearRecorded();
+
+// Appends what simulated ports with a file have not yet written (the exit
+// path does this in AllKeyLinesUp; a writer thread does it on the way).
+void FlushSimFiles();
+
+// Foreground: one line for each port whose device refused a key-line change
+// since the last call (a USB adapter pulled out, ...); each port once.
+std::vector<std::string> TakeDeviceNotes();
 
 }  // namespace ports

@@ -1,0 +1,186 @@
+// Parser of the port file (see portfile.h). Foreground only, pure.
+#include "platform/portfile.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace portfile {
+
+namespace {
+
+struct FamilyName {
+  Family family;
+  std::string_view name;
+  int max;
+};
+constexpr std::array<FamilyName, 3> kFamilies = {{
+    {Family::kCom, "COM", kMaxCom},
+    {Family::kLpt, "LPT", kMaxLpt},
+    {Family::kPrn, "PRN", kMaxPrn},
+}};
+static_assert(kMaxCom == 4 && kMaxLpt == 3, "the BIOS data area has room for 4 serial and 3 parallel ports");
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Upper(s[i]) != Upper(prefix[i])) return false;
+  return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+// The text of a bad line as it may appear in a note: short and printable.
+std::string Quoted(std::string_view s) {
+  constexpr std::size_t kMax = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size() && i < kMax; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  }
+  if (s.size() > kMax) out += "...";
+  return out + "\"";
+}
+
+std::string LineNote(int line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
+
+struct Key {
+  Family family;
+  int number;
+};
+
+std::optional<Key> ParseKey(std::string_view key) {
+  if (key.size() != 4 || key[3] < '0' || key[3] > '9') return std::nullopt;
+  for (const FamilyName& f : kFamilies) {
+    if (!StartsWithNoCase(key, f.name)) continue;
+    const int n = key[3] - '0';
+    if (n < 1 || n > f.max) return std::nullopt;
+    return Key{f.family, n};
+  }
+  return std::nullopt;
+}
+
+// Reads the target of one line; on failure returns a note's text.
+std::optional<Entry> ParseTarget(Key key, std::string_view value, int line, std::string* why) {
+  Entry e{key.family, key.number, Kind::kDevice, {}, line};
+  const bool printer = key.family == Family::kPrn;
+  std::string_view rest = value;
+  if (value.find('\0') != std::string_view::npos) {
+    *why = "a name cannot hold a NUL byte";
+    return std::nullopt;
+  }
+  if (EqualsNoCase(value, "sim")) {
+    e.kind = Kind::kSim;
+  } else if (StartsWithNoCase(value, "sim:")) {
+    e.kind = Kind::kSimFile;
+    rest = value.substr(4);
+  } else if (StartsWithNoCase(value, "queue:")) {
+    e.kind = Kind::kQueue;
+    rest = value.substr(6);
+  } else if (StartsWithNoCase(value, "file:")) {
+    e.kind = Kind::kFile;
+    rest = value.substr(5);
+  }
+  rest = Trim(rest);
+  const bool printer_kind = e.kind == Kind::kQueue || e.kind == Kind::kFile;
+  const bool sim_kind = e.kind == Kind::kSim || e.kind == Kind::kSimFile;
+  if (printer && sim_kind) {
+    *why = "a printer cannot be simulated (use file:PATH)";
+    return std::nullopt;
+  }
+  if (!printer && printer_kind) {
+    *why = "queue: and file: are for printers (PRN1..PRN3)";
+    return std::nullopt;
+  }
+  if (e.kind != Kind::kSim && rest.empty()) {
+    *why = "no name after " + Quoted(value);
+    return std::nullopt;
+  }
+  if (e.kind == Kind::kQueue && !ValidQueueName(rest)) {
+    *why = "print queue names hold only letters, digits, '_', '.' and '-': " + Quoted(rest);
+    return std::nullopt;
+  }
+  if (e.kind != Kind::kSim) e.path = std::string(rest);
+  return e;
+}
+
+int Order(const Entry& e) { return static_cast<int>(e.family) * 10 + e.number; }
+
+}  // namespace
+
+std::string PortName(Family family, int number) {
+  for (const FamilyName& f : kFamilies)
+    if (f.family == family) return std::string(f.name) + std::to_string(number);
+  return "?";
+}
+
+bool ValidQueueName(std::string_view name) {
+  if (name.empty() || name.size() > 127 || name.front() == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+  });
+}
+
+Parsed Parse(std::string_view text) {
+  Parsed out;
+  int line = 0;
+  while (!text.empty()) {
+    ++line;
+    const std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+
+    const std::size_t hash = raw.find('#');
+    const std::string_view body = Trim(raw.substr(0, hash));
+    if (body.empty()) continue;
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) {
+      out.notes.push_back(LineNote(line, "no '=' in " + Quoted(body)));
+      continue;
+    }
+    const std::string_view key_text = Trim(body.substr(0, eq));
+    const std::optional<Key> key = ParseKey(key_text);
+    if (!key) {
+      out.notes.push_back(
+          LineNote(line, "unknown port " + Quoted(key_text) + " (COM1..4, LPT1..3, PRN1..3)"));
+      continue;
+    }
+    const std::string name = PortName(key->family, key->number);
+    std::string why;
+    std::optional<Entry> entry = ParseTarget(*key, Trim(body.substr(eq + 1)), line, &why);
+    if (!entry) {
+      out.notes.push_back(LineNote(line, name + ": " + why));
+      continue;
+    }
+    auto same = std::find_if(out.entries.begin(), out.entries.end(), [&](const Entry& e) {
+      return e.family == key->family && e.number == key->number;
+    });
+    if (same != out.entries.end()) {
+      out.notes.push_back(
+          LineNote(line, name + " given again; line " + std::to_string(same->line) + " is ignored"));
+      *same = std::move(*entry);
+    } else {
+      out.entries.push_back(std::move(*entry));
+    }
+  }
+  std::stable_sort(out.entries.begin(), out.entries.end(),
+                   [](const Entry& a, const Entry& b) { return Order(a) < Order(b); });
+  return out;
+}
+
+}  // namespace portfile
