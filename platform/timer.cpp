@@ -1,40 +1,374 @@
-// Placeholder until the keyer thread lands: manual ticks only.
+// The interrupt vectors, the port 40h latch, the keyer lock and the keyer
+// thread that raises 08h on the tick grid (design in timer.h).
+//
+// Contexts: vectors, the latch, SetRealTime and Stop are foreground calls.
+// The grid state (next tick, tick counters, BIOS phase, idle flag) is owned by
+// the keyer lock: the thread and the foreground's Lock() both raise ticks, and
+// only with the lock held. The thread sleeps on a futex word with an absolute
+// CLOCK_MONOTONIC deadline (the same high-resolution timer clock_nanosleep
+// with TIMER_ABSTIME uses) so that Kick() and Stop() can wake it early.
 #include "platform/timer.h"
 
-#include <mutex>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace timer {
 namespace {
-Handler g_vectors[256] = {};
-std::mutex g_lock;
-std::uint16_t g_reload = 0;
-void EmptyHandler() {}
-}  // namespace
 
-Handler GetVector(std::uint8_t n) { return g_vectors[n]; }
-void SetVector(std::uint8_t n, Handler handler) { g_vectors[n] = handler; }
-void RaiseInterrupt(std::uint8_t n) {
-  if (g_vectors[n]) g_vectors[n]();
+constexpr std::int64_t kPitHz = 1'193'182;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kMaxLateTicks = 3;  // due ticks raised in a row; beyond that they are missed
+constexpr int kFifoPriority = 50;
+constexpr std::size_t kStackTouchBytes = 64 * 1024;
+static_assert(kMaxLateTicks >= 1, "the latest due tick is always raised");
+
+// ---- vectors -------------------------------------------------------------
+
+std::array<std::atomic<Handler>, 256> g_vectors{};
+void EmptyHandler() {}
+
+// ---- port 40h (foreground only) -----------------------------------------
+
+std::atomic<std::uint16_t> g_reload{0};
+bool g_high_byte_next = false;
+std::uint8_t g_low_byte = 0;
+
+bool IsNormalRate(std::uint16_t reload) { return reload == 0 || reload == 0xFFFF; }
+
+// ---- the keyer lock ------------------------------------------------------
+
+struct KeyerMutex {
+  pthread_mutex_t mutex;
+  KeyerMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    // Without priority inheritance a foreground holder preempted by busy
+    // threads would keep the real-time tick waiting for a whole time slice.
+    if (pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT) != 0)
+      pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_NONE);
+    pthread_mutex_init(&mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+};
+
+pthread_mutex_t& Mutex() {
+  static KeyerMutex m;
+  return m.mutex;
 }
-void ResetVectors() {
-  for (auto& v : g_vectors) v = nullptr;
-  g_vectors[0x08] = BiosTimerTick;
-  g_vectors[0x1C] = EmptyHandler;
+
+// ---- grid state: only with the keyer lock held --------------------------
+
+struct Grid {
+  std::int64_t start_ns = 0;
+  std::int64_t reload = 0;
+};
+
+Grid g_grid;
+std::int64_t g_next = 1;  // grid number of the next tick to raise
+std::int64_t g_tick_index = 0;
+std::int64_t g_tick_deadline = 0;
+std::uint64_t g_raised = 0;
+std::uint64_t g_missed = 0;
+// BIOS phase, counted in raised ticks: when BiosTimerTick last ran and how
+// many ticks lay between its last two runs (0 = not known).
+std::int64_t g_bios_at = -1;
+std::int64_t g_bios_period = 0;
+bool g_bios_ran = false;
+bool (*g_idle_test)() = nullptr;
+bool g_idle_sleeping = false;  // the thread sleeps past grid points
+bool g_force_wake = false;
+thread_local bool t_in_tick = false;
+
+// ---- thread state (foreground, except the atomics) ----------------------
+
+std::thread g_thread;
+std::atomic<bool> g_stop{false};
+std::atomic<std::uint32_t> g_wake_word{0};
+std::atomic<int> g_tid{0};
+std::atomic<std::uint64_t> g_wakeups{0};
+bool g_realtime_mode = false;
+bool g_ask_rt = true;
+std::string g_note;
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
 }
-void BiosTimerTick() { RaiseInterrupt(0x1C); }
-void WriteReloadByte(std::uint8_t value) { g_reload = static_cast<std::uint16_t>((g_reload >> 8) | value << 8); }
-std::uint16_t Reload() { return g_reload; }
-void Lock() { g_lock.lock(); }
-void Unlock() { g_lock.unlock(); }
-void SetIdleTest(bool (*)()) {}
-void Kick() {}
-void SetRealTime(bool) {}
-void FireTicks(int count) {
-  for (int i = 0; i < count; ++i) {
-    Guard guard;
-    RaiseInterrupt(0x08);
+
+// Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
+std::int64_t Deadline(std::int64_t k) {
+  const __int128 ns = static_cast<__int128>(k) * g_grid.reload * kNsPerSecond / kPitHz;
+  return g_grid.start_ns + static_cast<std::int64_t>(ns);
+}
+
+// The highest k whose grid point is at or before now (0: none yet).
+std::int64_t DueIndex(std::int64_t now) {
+  const std::int64_t elapsed = now - g_grid.start_ns;
+  if (elapsed < 0) return 0;
+  const __int128 step = static_cast<__int128>(g_grid.reload) * kNsPerSecond;
+  return static_cast<std::int64_t>(((static_cast<__int128>(elapsed) + 1) * kPitHz - 1) / step);
+}
+
+void NotePhase() {
+  if (g_bios_ran) {
+    g_bios_period = g_bios_at >= 0 ? static_cast<std::int64_t>(g_raised) - g_bios_at : 0;
+    g_bios_at = static_cast<std::int64_t>(g_raised);
+  } else if (g_bios_period > 0 && static_cast<std::int64_t>(g_raised) >= g_bios_at + g_bios_period) {
+    g_bios_period = 0;  // the expected BIOS tick did not come: learn the phase again
   }
 }
-void Stop() {}
-std::string PriorityNote() { return {}; }
+
+void RaiseTick(std::int64_t index, std::int64_t deadline) {
+  g_tick_index = index;
+  g_tick_deadline = deadline;
+  g_bios_ran = false;
+  t_in_tick = true;
+  RaiseInterrupt(0x08);
+  t_in_tick = false;
+  ++g_raised;
+  NotePhase();
+}
+
+// Grid number of the next tick that will reach the BIOS handler, or 0.
+std::int64_t NextBiosIndex() {
+  if (g_bios_period < 2) return 0;
+  return g_next + g_bios_at + g_bios_period - static_cast<std::int64_t>(g_raised) - 1;
+}
+
+// Whether the thread may sleep past grid points: the ticks have no work and
+// the next one that reaches the BIOS handler is known.
+bool CanIdle() { return g_idle_test && g_idle_test() && NextBiosIndex() >= g_next; }
+
+// Raises every tick due at now, in order. The foreground only raises the
+// skipped ticks of an idle sleep and stops as soon as the ticks have work.
+void RunDue(std::int64_t now, bool foreground) {
+  const std::int64_t due = DueIndex(now);
+  while (g_next <= due) {
+    if (foreground && !g_idle_sleeping) return;
+    const std::int64_t allowed = kMaxLateTicks + (g_idle_sleeping ? g_bios_period : 0);
+    const std::int64_t pending = due - g_next + 1;
+    if (pending > allowed) {
+      g_missed += static_cast<std::uint64_t>(pending - 1);
+      g_next = due;
+    }
+    RaiseTick(g_next, Deadline(g_next));
+    ++g_next;
+    g_idle_sleeping = CanIdle();
+  }
+  if (!foreground) g_idle_sleeping = CanIdle();
+}
+
+void LockRaw() { pthread_mutex_lock(&Mutex()); }
+void UnlockRaw() { pthread_mutex_unlock(&Mutex()); }
+
+// ---- sleeping and waking --------------------------------------------------
+
+long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value, const timespec* deadline) {
+  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, deadline, nullptr,
+                 FUTEX_BITSET_MATCH_ANY);
+}
+
+// Sleeps until deadline_ns (absolute, monotonic) or until the wake word moves on from seen.
+void SleepUntil(std::int64_t deadline_ns, std::uint32_t seen) {
+  const timespec ts{static_cast<time_t>(deadline_ns / kNsPerSecond), static_cast<long>(deadline_ns % kNsPerSecond)};
+  while (g_wake_word.load(std::memory_order_acquire) == seen) {
+    if (Futex(&g_wake_word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &ts) != 0 && errno != EINTR) return;
+    if (NowNs() >= deadline_ns) return;
+  }
+}
+
+void WakeThread() {
+  g_wake_word.fetch_add(1, std::memory_order_release);
+  Futex(&g_wake_word, FUTEX_WAKE_PRIVATE, 1, nullptr);
+}
+
+// ---- the keyer thread -----------------------------------------------------
+
+// Touch the stack the ticks will use, so no tick takes a page fault.
+void PreTouchStack() {
+  char area[kStackTouchBytes];
+  std::memset(area, 0, sizeof area);
+  asm volatile("" : : "r"(area) : "memory");  // keeps the writes
+}
+
+void ThreadMain() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  PreTouchStack();
+  g_tid.store(static_cast<int>(gettid()), std::memory_order_release);
+  g_tid.notify_all();
+  while (!g_stop.load(std::memory_order_acquire)) {
+    const std::uint32_t seen = g_wake_word.load(std::memory_order_acquire);
+    LockRaw();
+    const std::int64_t wake_at = Deadline(g_idle_sleeping ? NextBiosIndex() : g_next);
+    UnlockRaw();
+    SleepUntil(wake_at, seen);
+    g_wakeups.fetch_add(1, std::memory_order_relaxed);
+    if (g_stop.load(std::memory_order_acquire)) break;
+    LockRaw();
+    RunDue(NowNs(), false);
+    UnlockRaw();
+  }
+  LockRaw();
+  g_idle_sleeping = false;
+  UnlockRaw();
+}
+
+std::string AskPriority(pthread_t thread) {
+  if (!g_ask_rt) return "keyer timer: normal priority (real-time not asked for)";
+  sched_param param{};
+  param.sched_priority = kFifoPriority;
+  const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
+  if (rc == 0) return "keyer timer: real-time priority (SCHED_FIFO " + std::to_string(kFifoPriority) + ")";
+  return std::string("keyer timer: normal priority (real-time refused: ") + std::strerror(rc) + ")";
+}
+
+void StartThread(std::uint16_t reload) {
+  LockRaw();
+  g_grid = {NowNs(), reload};
+  g_next = 1;
+  g_idle_sleeping = false;
+  g_force_wake = false;
+  UnlockRaw();
+  g_stop.store(false, std::memory_order_release);
+  g_thread = std::thread(ThreadMain);
+  g_note = AskPriority(g_thread.native_handle());
+  g_tid.wait(0, std::memory_order_acquire);  // KeyerThreadId() is valid once the reload is written
+}
+
+void ApplyReload() {
+  Stop();
+  const std::uint16_t reload = g_reload.load();
+  if (g_realtime_mode && !IsNormalRate(reload)) StartThread(reload);
+}
+
+}  // namespace
+
+// ---- vectors ----------------------------------------------------------------
+
+Handler GetVector(std::uint8_t n) { return g_vectors[n].load(std::memory_order_acquire); }
+void SetVector(std::uint8_t n, Handler handler) { g_vectors[n].store(handler, std::memory_order_release); }
+
+void RaiseInterrupt(std::uint8_t n) {
+  if (Handler h = GetVector(n)) h();
+}
+
+void ResetVectors() {
+  for (auto& v : g_vectors) v.store(nullptr, std::memory_order_release);
+  SetVector(0x08, BiosTimerTick);
+  SetVector(0x1C, EmptyHandler);
+}
+
+void BiosTimerTick() {
+  if (t_in_tick) g_bios_ran = true;
+  RaiseInterrupt(0x1C);
+}
+
+// ---- port 40h -------------------------------------------------------------
+
+void WriteReloadByte(std::uint8_t value) {
+  if (!g_high_byte_next) {
+    g_low_byte = value;
+    g_high_byte_next = true;
+    return;
+  }
+  g_high_byte_next = false;
+  g_reload.store(static_cast<std::uint16_t>(g_low_byte | value << 8));
+  ApplyReload();
+}
+
+std::uint16_t Reload() { return g_reload.load(); }
+
+// ---- the keyer lock -------------------------------------------------------
+
+void Lock() {
+  LockRaw();
+  if (g_idle_sleeping) RunDue(NowNs(), true);
+}
+
+bool TryLock() {
+  if (pthread_mutex_trylock(&Mutex()) != 0) return false;
+  if (g_idle_sleeping) RunDue(NowNs(), true);
+  return true;
+}
+
+void Unlock() {
+  bool wake = false;
+  if (g_idle_sleeping && (g_force_wake || !g_idle_test || !g_idle_test())) {
+    g_idle_sleeping = false;
+    wake = true;
+  }
+  g_force_wake = false;
+  UnlockRaw();
+  if (wake) WakeThread();
+}
+
+void SetIdleTest(bool (*idle)()) {
+  Lock();
+  g_idle_test = idle;
+  Unlock();
+}
+
+void Kick() {
+  Lock();
+  g_force_wake = true;
+  Unlock();
+}
+
+// ---- driving the ticks ----------------------------------------------------
+
+void SetRealTime(bool on) {
+  g_realtime_mode = on;
+  if (on && !g_thread.joinable() && !IsNormalRate(g_reload.load())) StartThread(g_reload.load());
+  if (!on) Stop();
+}
+
+void FireTicks(int count) {
+  if (g_thread.joinable()) return;  // the thread owns the grid: a tick never runs twice
+  for (int i = 0; i < count; ++i) {
+    LockRaw();
+    RaiseTick(g_next++, 0);
+    UnlockRaw();
+  }
+}
+
+void Stop() {
+  if (!g_thread.joinable()) return;
+  Lock();  // raises the idle ticks already due, as any foreground section would
+  g_idle_sleeping = false;
+  g_stop.store(true, std::memory_order_release);
+  UnlockRaw();
+  WakeThread();
+  g_thread.join();
+  g_stop.store(false, std::memory_order_release);
+  g_tid.store(0, std::memory_order_release);
+}
+
+void AskRealTimePriority(bool on) { g_ask_rt = on; }
+
+std::int64_t TickIndex() { return g_tick_index; }
+std::int64_t TickDeadlineNs() { return g_tick_deadline; }
+
+TickStats Stats() {
+  LockRaw();
+  TickStats s{g_raised, g_missed, g_wakeups.load(std::memory_order_relaxed)};
+  UnlockRaw();
+  return s;
+}
+
+int KeyerThreadId() { return g_tid.load(std::memory_order_acquire); }
+
+std::string PriorityNote() { return g_note; }
+
 }  // namespace timer

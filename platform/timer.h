@@ -10,7 +10,28 @@
 // Contexts: the handlers run on the keyer thread, one at a time, each with the
 // keyer lock held ("timer interrupt held off"). Foreground code that changes
 // state shared with the handlers takes the same lock for exactly that change,
-// and does no waiting, allocation or file access while it holds it.
+// and does no waiting, allocation or file access while it holds it. A handler
+// never takes the lock itself, and the foreground never calls Stop(),
+// SetRealTime() or WriteReloadByte() while it holds the lock.
+//
+// The grid: tick k (k = 1, 2, ...) is due at start + k * R / 1,193,182 s,
+// computed exactly in integers, so the rate never drifts. Each tick is raised
+// once, in order, never before its grid point and never while another runs.
+// When the thread wakes more than three ticks late (suspended, starved), it
+// raises only the latest one and counts the others as missed: the keyer is
+// never played back in a burst.
+//
+// Idle sleeping: while the idle test says the keyer ticks have nothing to do,
+// the thread wakes only for the ticks that reach the BIOS handler (it learns
+// their phase from the calls of BiosTimerTick, every 11th tick under the
+// logger's KeyerTick) and raises the skipped ticks in a row just before such
+// a tick, which itself stays on time. Every tick is still raised, so the
+// handler's own counting (10 keyer ticks of 11) is unchanged. When the
+// foreground takes the lock during such a sleep, Lock() first raises the
+// skipped ticks whose grid points have passed (they happened before the
+// foreground's change); Unlock() wakes the thread when the idle test no
+// longer holds, so it runs every tick again from the next grid point.
+// Kick() wakes it in any case, for a change the idle test cannot see.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +55,11 @@ void BiosTimerTick();
 void WriteReloadByte(std::uint8_t value);
 std::uint16_t Reload();
 
-// The keyer lock.
+// The keyer lock (priority-inheriting, so a foreground holder is not starved
+// while the real-time thread waits for it).
 void Lock();
 void Unlock();
+bool TryLock();  // true when taken (then Unlock() as usual)
 class Guard {
  public:
   Guard() { Lock(); }
@@ -60,8 +83,30 @@ void FireTicks(int count);  // manual mode: raise 08h count times, each under th
 // Stops the thread (exit path); safe to call when it never ran.
 void Stop();
 
+// Whether the thread asks for real-time scheduling (SCHED_FIFO 50) when it
+// starts; on by default. Benchmarks turn it off to compare.
+void AskRealTimePriority(bool on);
+
+// Inside an 08h handler: the grid number of the tick being raised and its
+// grid deadline on the monotonic clock (0 for manual ticks).
+std::int64_t TickIndex();
+std::int64_t TickDeadlineNs();
+
+// Counters since the program started: ticks raised, grid points given up as
+// missed (thread far behind), and wake-ups of the thread.
+struct TickStats {
+  std::uint64_t raised = 0;
+  std::uint64_t missed = 0;
+  std::uint64_t wakeups = 0;
+};
+TickStats Stats();
+
+// Linux thread id of the running keyer thread; 0 when none runs.
+int KeyerThreadId();
+
 // One line saying which scheduling the thread got ("real-time priority" or
-// "normal priority (...)"); empty before the thread first ran.
+// "normal priority (...)"), such as "keyer timer: real-time priority
+// (SCHED_FIFO 50)"; empty before the thread first ran.
 std::string PriorityNote();
 
 }  // namespace timer
