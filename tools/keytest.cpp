@@ -1,11 +1,15 @@
 // keytest: the terminal backend on its own. Draws a code page 437 demo (a
 // double frame, blocks, arrows, colours, a blinking word) and then shows
 // every key read as its DOS code ("key 0;59", "key 97"). Alt-X, or Esc three
-// times in a row, ends it. The end-to-end key test drives it in tmux.
+// times in a row, ends it. A second thread counts on row 25 as the keyer
+// thread's clock does (character bytes only), so the redraw while waiting for
+// a key is seen. The end-to-end key test drives it in tmux.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -43,6 +47,19 @@ void DrawFrame() {
   Put(3, 4, "Alt-X or Esc three times ends.", kFrame);
 }
 
+// Writes a counter at the end of row 25 every 200 ms, from its own thread.
+void StartCounter() {
+  Put(62, 25, "counter 0000", 0x07);
+  std::thread([] {
+    for (unsigned n = 0;; n = (n + 1) % 10000) {
+      const std::string digits = std::to_string(10000 + n).substr(1);
+      for (int i = 0; i < 4; ++i)
+        video::Poke(((24 * video::kCols) + 69 + i) * 2, static_cast<std::uint8_t>(digits[i]));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }).detach();
+}
+
 std::string Describe(std::uint8_t ch, std::uint8_t scan) {
   if (ch == 0) return "key 0;" + std::to_string(scan);
   return "key " + std::to_string(ch);
@@ -58,7 +75,8 @@ int main() {
   video::Reset();
   console::Reset();
   DrawFrame();
-  SetTextWindow(1, 7, 80, 25);
+  StartCounter();
+  SetTextWindow(1, 7, 80, 24);
   int count = 0;
   int escapes = 0;
   for (;;) {

@@ -3,8 +3,9 @@
 # tmux server (80 x 25, tmux-256color, extended keys on) and checks that keys
 # arrive as their DOS codes, that the code page 437 picture is drawn as
 # Unicode with blink, that a too small window shows the size message and the
-# picture comes back, and that the terminal is given back after SIGTERM,
-# Esc Esc Esc and Alt-X.
+# picture comes back, and that the terminal is given back after SIGTERM, a
+# crash (SIGSEGV), Esc Esc Esc and Alt-X, and that video memory another
+# thread writes is drawn while the program waits for a key.
 #   usage: terminal_keys.sh BUILD_DIR
 set -u
 
@@ -105,6 +106,16 @@ run=${BASH_REMATCH[1]}
 before=${blink_line%%BLINK*}
 [[ ${before%"$run"} =~ ${esc}\[(.*\;)?5(\;.*)?m ]] && fail "blink starts before the blinking word"
 
+# --- video memory written by another thread is drawn while waiting ----------
+first=$(screen | grep -o 'counter [0-9]*') || fail "no counter on row 25"
+changed=""
+for i in $(seq 1 50); do
+  now=$(screen | grep -o 'counter [0-9]*')
+  [ "$now" != "$first" ] && { changed=1; break; }
+  sleep 0.1
+done
+[ -n "$changed" ] || fail "the counter written by keytest's second thread is not redrawn while it waits"
+
 # --- a too small window -------------------------------------------------------
 tm resize-window -x 60 -y 20
 wait_for "MORLIK needs a terminal of at least 80 x 25" || fail "60 x 20 does not show the size message"
@@ -125,6 +136,15 @@ kill -TERM "$pid"
 wait_for "RESTORED-143" || fail "SIGTERM did not end keytest with 143"
 screen | grep -qx "icanon" || fail "the tty was not given back (canonical mode still off)"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left"
+
+# --- a crash gives the terminal back too ------------------------------------
+start_keytest
+pane_pid=$(tm display -p '#{pane_pid}')
+pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
+kill -SEGV "$pid"
+wait_for "RESTORED-139" || fail "SIGSEGV did not end keytest as a crash (139)"
+screen | grep -qx "icanon" || fail "the tty was not given back after a crash"
+[ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left after a crash"
 
 # --- Esc three times, and Alt-X, end it --------------------------------------
 start_keytest
