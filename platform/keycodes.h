@@ -49,6 +49,13 @@ constexpr Code kCtrlEnd = Extended(117);
 constexpr Code kCtrlPgDn = Extended(118);
 constexpr Code kCtrlHome = Extended(119);
 constexpr Code kCtrlPgUp = Extended(132);
+// Keys the programs do not use but a terminal can deliver; they keep their
+// own DOS codes so that they do nothing instead of acting as the plain key.
+constexpr Code kCtrlUp = Extended(141);
+constexpr Code kCtrlDown = Extended(145);
+constexpr Code kCtrlIns = Extended(146);
+constexpr Code kCtrlDel = Extended(147);
+constexpr Code kCtrlAt = Extended(3);  // Ctrl-@ / Ctrl-Space: the NUL byte
 
 // Alt-1..Alt-9, Alt-0 are scans 120..129.
 constexpr Code AltDigit(char d) { return Extended(static_cast<std::uint8_t>(d == '0' ? 129 : 119 + (d - '0'))); }

@@ -36,5 +36,6 @@ class KeyDecoder {
 
  private:
   KeyDecoderOptions options_;
-  std::string pending_;
+  std::string pending_;      // bytes of an unfinished key, at most a sequence long
+  bool discarding_ = false;  // swallowing the rest of an over-long sequence
 };
