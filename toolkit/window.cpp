@@ -5,14 +5,13 @@
 #include <new>
 
 #include "platform/console.h"
-#include "platform/exit.h"
+#include "platform/runerror.h"
 #include "toolkit/utility.h"
 #include "toolkit/video.h"
 
 namespace {
 
 constexpr std::uint8_t kFullBlock = 219;
-constexpr int kRunTimeHeapOverflow = 203;
 
 struct Popup {
   std::unique_ptr<Popup> previous;
@@ -128,7 +127,8 @@ void OpenPopup(int x1, int y1, int x2, int y2, std::string_view title, std::uint
   try {
     PushPopup(x1, y1, x2, y2, title, title_attr, frame_attr);
   } catch (const std::bad_alloc&) {
-    platform::ExitProgram(kRunTimeHeapOverflow, "Runtime error 203 (heap overflow) in OpenPopup");
+    platform::RunTimeErrorBecause(platform::dos_error::kHeapOverflow, "opening a pop-up", "",
+                                  "out of memory");
   }
 }
 

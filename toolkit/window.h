@@ -28,12 +28,14 @@ void DrawDoubleFrame(int x1, int y1, int x2, int y2, int colour);
 // window and is not cleared. The title is cut to 63 characters.
 void OpenPopup(int x1, int y1, int x2, int y2, std::string_view title, std::uint8_t title_attr,
                std::uint8_t frame_attr);
-// Gives back the cells the top pop-up covered, its window, cursor and text
-// attribute as they were before it opened, and makes the pop-up below active.
-// Nothing when no pop-up is open.
+// Gives back the cells the top pop-up covered (the rectangle it framed, kept
+// in its record), the window, cursor and text attribute as they were before
+// it opened, and makes the pop-up below active. Nothing when none is open.
+// Running out of memory while opening ends the program with run-time error 203.
 void ClosePopup();
 // Redraws the top pop-up's frame: double with the title attribute when
-// active, single in the frame attribute when not.
+// active, single in the frame attribute when not. Its interior becomes the
+// current window; the cursor stays where it was.
 void RedrawPopupFrame(bool active);
 // Empties the pop-up stack (program start).
 void InitPopups();
