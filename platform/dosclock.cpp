@@ -42,7 +42,9 @@ static_assert(59 * kTicksPerMinute + kTicksPerMinute - 1 < kTicksPerHour, "minut
 
 std::atomic<std::int64_t> g_offset_ns{0};
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::int64_t TimeOfDayNs(std::int64_t ns) { return ns - FloorDiv(ns, kDayNs) * kDayNs; }
 
@@ -94,7 +96,8 @@ void GetTime(int& hour, int& minute, int& second, int& hundredths) {
 
 bool SetDate(int year, int month, int day) {
   if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-  const std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+  const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                        std::chrono::month(static_cast<unsigned>(month)),
                                         std::chrono::day(static_cast<unsigned>(day))};
   if (!ymd.ok()) return false;
   const std::int64_t now = dosclock::ProgramNs();

@@ -50,8 +50,8 @@ bool NameLess(const std::string& a, const std::string& b) {
 
 // The last guard against paths: a name must stay in the current directory.
 void CheckPlainName(std::string_view name, std::string_view operation, const SourceLoc& where) {
-  const bool bad = name.empty() || name == "." || name == ".." ||
-                   name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+  const bool bad = name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+                   name.find('\0') != std::string_view::npos;
   if (bad) RunTimeErrorBecause(dos_error::kPathNotFound, operation, name, "not a plain file name", where);
 }
 
@@ -138,8 +138,8 @@ ssize_t WriteFull(int fd, const void* buf, std::size_t n, off_t offset, bool at_
   std::size_t done = 0;
   while (done < n) {
     const char* p = static_cast<const char*>(buf) + done;
-    const ssize_t r = at_offset ? pwrite(fd, p, n - done, offset + static_cast<off_t>(done))
-                                : write(fd, p, n - done);
+    const ssize_t r =
+        at_offset ? pwrite(fd, p, n - done, offset + static_cast<off_t>(done)) : write(fd, p, n - done);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
     done += static_cast<std::size_t>(r);
@@ -204,7 +204,8 @@ void Handle::Rewrite(std::string_view name, const SourceLoc& where) {
   }
   access_ = Access::kReadWrite;
   // The new file takes the old one's permissions, as a truncated file would keep them.
-  if (old_mode && fchmod(fd_, *old_mode) != 0) Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+  if (old_mode && fchmod(fd_, *old_mode) != 0)
+    Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
 }
 
 void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
@@ -235,7 +236,8 @@ void Handle::Commit(const SourceLoc& where) {
     if (close(fd) != 0 && writable) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
   }
   // A new directory entry (a rename or a new file) must reach the disk too.
-  if (created_ && fsync(dir_fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
+  if (created_ && fsync(dir_fd_) != 0)
+    Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
   Abandon();
 }
 
@@ -349,7 +351,8 @@ std::string TextFile::ReadLine(Loc where) {
 
 long TextFile::ReadNumber(Loc where) {
   handle_.RequireRead(where);
-  if (Peek(where) < 0) handle_.FailBecause(dos_error::kDiskRead, "read", "no number before the end of the file", where);
+  if (Peek(where) < 0)
+    handle_.FailBecause(dos_error::kDiskRead, "read", "no number before the end of the file", where);
   const std::string line = ReadLine(where);
   std::size_t i = line.find_first_not_of(" \t");
   if (i == std::string::npos) i = line.size();
@@ -450,8 +453,8 @@ void RecordFile::Close(Loc where) {
   handle_.Commit(where);
 }
 
-void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes, std::size_t record_size,
-                        SourceLoc where) {
+void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes,
+                        std::size_t record_size, SourceLoc where) {
   dosfile_detail::Handle file;
   file.OpenOrCreate(name, where);
   const off_t offset = static_cast<off_t>(record) * static_cast<off_t>(record_size);

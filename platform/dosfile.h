@@ -86,7 +86,7 @@ class Handle {
   int fd_ = -1;
   int dir_fd_ = -1;
   Access access_ = Access::kClosed;
-  bool created_ = false;  // the directory gained an entry that must reach the disk
+  bool created_ = false;    // the directory gained an entry that must reach the disk
   std::string name_;        // as the caller gave it, for reports
   std::string final_name_;  // the name in the directory
   std::string temp_name_;   // non-empty while a rewrite is open

@@ -11,9 +11,7 @@ std::vector<std::string> g_args;
 
 std::int64_t MaxAvail() { return kLargestFreeBlock; }
 
-void SetCommandLine(int argc, const char* const* argv) {
-  g_args.assign(argv, argv + (argc > 0 ? argc : 0));
-}
+void SetCommandLine(int argc, const char* const* argv) { g_args.assign(argv, argv + (argc > 0 ? argc : 0)); }
 
 int ParamCount() { return g_args.empty() ? 0 : static_cast<int>(g_args.size()) - 1; }
 

@@ -23,8 +23,8 @@ std::int64_t MaxAvail();
 
 // Kept from main; argv[0] is the program's name.
 void SetCommandLine(int argc, const char* const* argv);
-int ParamCount();               // arguments after the program's name
-std::string ParamStr(int n);    // argument n (0: the program); empty when there is none
+int ParamCount();             // arguments after the program's name
+std::string ParamStr(int n);  // argument n (0: the program); empty when there is none
 
 // Ends the program with an exit code through the one exit path.
 [[noreturn]] void Halt(int code, std::string_view message = {});

@@ -69,15 +69,15 @@ struct ErrnoRow {
 
 // errno values whose DOS error does not depend on the direction of the operation.
 constexpr ErrnoRow kErrnoRows[] = {
-    {ENOENT, dos_error::kFileNotFound},     {ENOTDIR, dos_error::kPathNotFound},
+    {ENOENT, dos_error::kFileNotFound},       {ENOTDIR, dos_error::kPathNotFound},
     {ENAMETOOLONG, dos_error::kPathNotFound}, {ELOOP, dos_error::kPathNotFound},
-    {EMFILE, dos_error::kTooManyOpenFiles}, {ENFILE, dos_error::kTooManyOpenFiles},
-    {EACCES, dos_error::kAccessDenied},     {EPERM, dos_error::kAccessDenied},
-    {EISDIR, dos_error::kAccessDenied},     {ETXTBSY, dos_error::kAccessDenied},
-    {EEXIST, dos_error::kAccessDenied},     {EBUSY, dos_error::kAccessDenied},
-    {EBADF, dos_error::kInvalidHandle},     {ENODEV, dos_error::kInvalidDrive},
-    {ENXIO, dos_error::kInvalidDrive},      {EROFS, dos_error::kWriteProtected},
-    {ENOSPC, dos_error::kDiskWrite},        {EFBIG, dos_error::kDiskWrite},
+    {EMFILE, dos_error::kTooManyOpenFiles},   {ENFILE, dos_error::kTooManyOpenFiles},
+    {EACCES, dos_error::kAccessDenied},       {EPERM, dos_error::kAccessDenied},
+    {EISDIR, dos_error::kAccessDenied},       {ETXTBSY, dos_error::kAccessDenied},
+    {EEXIST, dos_error::kAccessDenied},       {EBUSY, dos_error::kAccessDenied},
+    {EBADF, dos_error::kInvalidHandle},       {ENODEV, dos_error::kInvalidDrive},
+    {ENXIO, dos_error::kInvalidDrive},        {EROFS, dos_error::kWriteProtected},
+    {ENOSPC, dos_error::kDiskWrite},          {EFBIG, dos_error::kDiskWrite},
     {EDQUOT, dos_error::kDiskWrite},
 };
 
@@ -102,9 +102,12 @@ int DosErrorFor(int sys_errno, IoKind kind) {
   for (const ErrnoRow& row : kErrnoRows)
     if (row.sys_errno == sys_errno) return row.dos_error;
   switch (kind) {
-    case IoKind::kRead: return dos_error::kDiskRead;
-    case IoKind::kWrite: return dos_error::kDiskWrite;
-    case IoKind::kOpen: break;
+    case IoKind::kRead:
+      return dos_error::kDiskRead;
+    case IoKind::kWrite:
+      return dos_error::kDiskWrite;
+    case IoKind::kOpen:
+      break;
   }
   return dos_error::kAccessDenied;
 }

@@ -1,0 +1,72 @@
+#include "platform/runerror.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/headless.h"
+
+namespace {
+
+using platform::IoKind;
+
+TEST(RunError, ErrnoBecomesTheDosErrorOfItsDirection) {
+  struct Row {
+    int sys_errno;
+    IoKind kind;
+    int dos;
+    const char* why;
+  };
+  const Row rows[] = {
+      {ENOENT, IoKind::kOpen, 2, "missing file"},       {ENOTDIR, IoKind::kOpen, 3, "path through a file"},
+      {EMFILE, IoKind::kOpen, 4, "out of descriptors"}, {EACCES, IoKind::kOpen, 5, "permission"},
+      {EPERM, IoKind::kWrite, 5, "not permitted"},      {EISDIR, IoKind::kOpen, 5, "a directory"},
+      {EBADF, IoKind::kRead, 6, "bad descriptor"},      {EROFS, IoKind::kOpen, 150, "read-only file system"},
+      {ENOSPC, IoKind::kWrite, 101, "disk full"},       {EFBIG, IoKind::kWrite, 101, "file too large"},
+      {EDQUOT, IoKind::kWrite, 101, "quota"},           {EIO, IoKind::kRead, 100, "I/O error reading"},
+      {EIO, IoKind::kWrite, 101, "I/O error writing"},  {EIO, IoKind::kOpen, 5, "I/O error opening"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(r.dos, platform::DosErrorFor(r.sys_errno, r.kind));
+  }
+}
+
+TEST(RunError, MeaningsOfTheNumbers) {
+  EXPECT_EQ("File not found", platform::DosErrorMeaning(2));
+  EXPECT_EQ("Disk write error", platform::DosErrorMeaning(101));
+  EXPECT_EQ("Invalid numeric format", platform::DosErrorMeaning(106));
+  EXPECT_EQ("Unknown error", platform::DosErrorMeaning(99));
+}
+
+TEST(RunError, ReportLineNamesNumberOperationFileReasonAndPosition) {
+  const auto here = std::source_location::current();
+  const std::string line =
+      platform::RunTimeErrorText(101, "write", "CONTEST.LOG", "No space left on device", here);
+  EXPECT_EQ(
+      "Runtime error 101 (Disk write error) during write of \"CONTEST.LOG\": No space left on device, at "
+      "tests/platform/runerror_test.cpp:" +
+          std::to_string(here.line()),
+      line);
+  EXPECT_EQ("Runtime error 203 (Heap overflow error) during allocate, at tests/platform/runerror_test.cpp:" +
+                std::to_string(here.line()),
+            platform::RunTimeErrorText(203, "allocate", "", "", here));
+}
+
+TEST(RunError, EndsThroughTheExitPathWithTheErrorNumber) {
+  headless::Start();
+  int line = 0;
+  const platform::ProgramEnded end = headless::Run([&] {
+    line = __LINE__ + 1;
+    platform::RunTimeError(2, "open", "DEMO.PAR", ENOENT);
+  });
+  headless::Stop();
+  EXPECT_EQ(2, end.code);
+  EXPECT_EQ(
+      "Runtime error 2 (File not found) during open of \"DEMO.PAR\": No such file or directory, at "
+      "tests/platform/runerror_test.cpp:" +
+          std::to_string(line),
+      end.message);
+}
+
+}  // namespace
