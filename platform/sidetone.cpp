@@ -62,10 +62,11 @@ std::atomic<std::uint64_t> g_start{0};  // first index Recorded returns
 void Record(int hz) {
   const std::uint64_t i = g_head.fetch_add(1);
   Slot& s = g_ring[i & (kRingSize - 1)];
+  // A reader that sees any of the new values also sees seq no longer i + 1
+  // (release stores, acquire loads), so it never takes half an entry.
   s.seq.store(0, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  s.ns.store(sysclock::MonotonicNs(), std::memory_order_relaxed);
-  s.hz.store(hz, std::memory_order_relaxed);
+  s.ns.store(sysclock::MonotonicNs(), std::memory_order_release);
+  s.hz.store(hz, std::memory_order_release);
   s.seq.store(i + 1, std::memory_order_release);
 }
 
@@ -237,8 +238,7 @@ std::vector<Change> Recorded() {
   for (; i < head; ++i) {
     const Slot& s = g_ring[i & (kRingSize - 1)];
     const std::uint64_t before = s.seq.load(std::memory_order_acquire);
-    const Change c{s.ns.load(std::memory_order_relaxed), s.hz.load(std::memory_order_relaxed)};
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const Change c{s.ns.load(std::memory_order_acquire), s.hz.load(std::memory_order_acquire)};
     if (before != i + 1 || s.seq.load(std::memory_order_relaxed) != i + 1) break;  // still being written
     out.push_back(c);
   }
