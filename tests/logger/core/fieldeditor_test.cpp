@@ -1,0 +1,602 @@
+#include "logger/core/fieldeditor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logger/core/logstore.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+
+namespace {
+
+// Every hook that runs writes its name here.
+std::vector<std::string> g_calls;
+bool g_dupe_result = false;
+bool g_fix_prefix = false;
+
+void Note(std::string what) { g_calls.push_back(std::move(what)); }
+std::string KeyName(key::Code k) { return std::to_string(k); }
+
+EditorHooks RecordingHooks() {
+  EditorHooks h;
+  h.AbortSending = [] { Note("AbortSending"); };
+  h.SendMemory = [](key::Code k) {
+    Note("SendMemory " + KeyName(k) + (EntryFlags().duplicate ? " dupe" : ""));
+    EntryFlags().ins_sent = k == key::kIns;
+  };
+  h.EditMemory = [](key::Code k) { Note("EditMemory " + KeyName(k)); };
+  h.AdjustKeying = [](key::Code k, bool show) { Note("AdjustKeying " + KeyName(k) + (show ? " show" : "")); };
+  h.KeyboardCw = [] { Note("KeyboardCw"); };
+  h.SetContestTimeRunning = [](bool on) { Note(on ? "time on" : "time off"); };
+  h.CheckDupe = [](std::string_view call, std::string_view band, std::string_view mode) {
+    Note("CheckDupe " + std::string(call) + "|" + std::string(band) + "|" + std::string(mode));
+    PlaceCursor(1, 1);  // the dupe window moves the cursor
+    return g_dupe_result;
+  };
+  h.ShowNeeded = [](std::string_view prov) { Note("ShowNeeded " + std::string(prov)); };
+  h.ShowStatistics = [](std::uint16_t n) { Note("ShowStatistics " + std::to_string(n)); };
+  h.SearchDatabase = [] { Note("SearchDatabase"); };
+  h.IsProvinceCode = [](std::string_view t) { return t == "NH" || t == "GR"; };
+  h.FixPrefix = [] { return g_fix_prefix; };
+  h.StationCall = [] { return std::string("PA0XYZ"); };
+  h.SaveStartSetup = [] { Note("SaveStartSetup"); };
+  h.LoadSetupMenu = [] { Note("LoadSetupMenu"); };
+  h.SaveOperatorSetup = [] { Note("SaveOperatorSetup"); };
+  h.SaveNotebook = [] { Note("SaveNotebook"); };
+  h.OpenNotebook = [] { Note("OpenNotebook"); };
+  h.ShowHelp = [] {
+    Note("ShowHelp");
+    SetBackground(1);
+  };
+  h.JumpToQso = [] { Note("JumpToQso"); };
+  h.ConfirmClock = [] { Note("ConfirmClock"); };
+  h.SearchLog = [] { Note("SearchLog"); };
+  h.EditQsoTime = [] { Note("EditQsoTime"); };
+  h.ScreenSaver = [](std::string_view text) { Note("ScreenSaver " + std::string(text)); };
+  h.StepBack = [] { Note("StepBack"); };
+  h.StepForward = [] { Note("StepForward"); };
+  h.PageBack = [] { Note("PageBack"); };
+  h.PageForward = [] { Note("PageForward"); };
+  h.ScrollToFirst = [] { Note("ScrollToFirst"); };
+  h.ScrollToLast = [] { Note("ScrollToLast"); };
+  h.JumpToFirst = [] { Note("JumpToFirst"); };
+  h.JumpToLast = [] { Note("JumpToLast"); };
+  return h;
+}
+
+enum class Field { kCall, kReport, kProvince };
+const char* Name(Field f) { return f == Field::kCall ? "call" : f == Field::kReport ? "report" : "province"; }
+
+constexpr int kCallColumn = 14, kRsColumn = 33, kProvColumn = 42;
+constexpr int kScreenRow = 10;  // entry row 1 of the log window
+
+class Editors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    SetQsoCapacity(40);
+    AllocateLog();
+    SetTextWindow(2, 10, 60, 17);
+    SetBackground(2);
+    SetTextColour(15);
+    ClearWindow();
+    FieldEditorHooks() = RecordingHooks();
+    EntryFlags() = {};
+    SetInsertMode(false);
+    g_calls.clear();
+    g_dupe_result = false;
+    g_fix_prefix = false;
+  }
+  void TearDown() override {
+    ReleaseLog();
+    headless::Stop();
+  }
+
+  // Runs one editor on the record of slot CurQso with the given keys; the
+  // script must end the editor (a script that runs out fails the test).
+  std::uint8_t Run(Field f, std::initializer_list<key::Code> keys) {
+    headless::PressKeys(keys);
+    std::uint8_t code = 0;
+    const platform::ProgramEnded ended = headless::Run([&] {
+      QsoRecord& r = CurrentRecord();
+      if (f == Field::kCall) CallEditor(kCallColumn, row, 14, r.Call, code);
+      if (f == Field::kReport) ReportEditor(kRsColumn, row, 3, r.Rs, code);
+      if (f == Field::kProvince) ProvinceEditor(kProvColumn, row, 2, r.Prov, code);
+    });
+    EXPECT_EQ("returned", ended.message) << "the editor did not return";
+    // Keys the editor left unread must not reach the next run.
+    while (headless::KeysLeft() > 0)
+      if (ReadKeyChar() == 0) ReadKeyChar();
+    return code;
+  }
+  std::string FieldText(Field f) {
+    const QsoRecord& r = CurrentRecord();
+    return std::string(f == Field::kCall ? r.Call.view() : f == Field::kReport ? r.Rs.view() : r.Prov.view());
+  }
+  int Column(Field f) {
+    return f == Field::kCall ? kCallColumn : f == Field::kReport ? kRsColumn : kProvColumn;
+  }
+  // Screen text of the window columns [column, column + width).
+  std::string Screen(int column, int width) { return headless::Text(column + 1, kScreenRow, width); }
+
+  void LogCalls(std::initializer_list<const char*> calls) {
+    std::uint16_t n = 1;
+    for (const char* c : calls) Slot(n++).Call = c;
+    SetNextQso(n);
+    SetCurQso(n);
+  }
+
+  int row = 1;
+};
+
+TEST_F(Editors, TypingAndCursorKeysInTheCallField) {
+  struct Row {
+    const char* start;
+    bool insert;
+    std::vector<key::Code> keys;
+    const char* text;
+    int pos;
+    const char* why;
+  };
+  using K = std::vector<key::Code>;
+  const Row rows[] = {
+      {"", false, K{'p', 'a', '3', 'a', 'b', 'c'}, "PA3ABC", 7, "letters upper-cased, cursor behind"},
+      {"PA3ABC", false, K{key::kHome, key::kRight, key::kRight, '9'}, "PA9ABC", 4,
+       "overwrite replaces the third"},
+      {"PA3ABC", true, K{key::kHome, key::kRight, key::kRight, '9'}, "PA93ABC", 4, "insert pushes right"},
+      {"PA", false, K{'-', '*', '.', 0x84, 'b'}, "PAB", 4, "other characters are ignored"},
+      {"PA/", false, K{'2'}, "PA/2", 5, "slash and digits are call characters"},
+      {"ABCDEFGHIJKLMN", false, K{key::kHome, 'X'}, "ABCDEFGHIJKLMN", 1, "a full call cannot be overwritten"},
+      {"ABCDEFGHIJKLMN", true, K{key::kBackspace, 'X'}, "ABCDEFGHIJKLMX", 15, "after a removal it can"},
+      {"PA3ABC", false, K{key::kHome, key::kRight, key::kBackspace}, "PA3AB", 6, "Backspace takes the last"},
+      {"PA3ABC", false, K{key::kHome, key::kRight, key::kDel}, "P3ABC", 2, "Del takes the one at the cursor"},
+      {"PA3ABC", false, K{key::kDel}, "PA3ABC", 7, "Del behind the end takes nothing"},
+      {"", false, K{key::kBackspace}, "", 1, "Backspace on empty"},
+      {"PA3ABC", false, K{key::kHome, key::kEnd}, "PA3ABC", 7, "End goes behind the text"},
+      {"PA", false, K{key::kHome, key::kLeft}, "PA", 1, "Left stops at 1"},
+      {"PA", false, K{key::kHome, key::kRight, key::kRight, key::kRight}, "PA", 3,
+       "Right stops behind the text"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    CurrentRecord().Call = r.start;
+    SetInsertMode(r.insert);
+    std::vector<key::Code> keys = r.keys;
+    for (key::Code k : keys) headless::PressKeys({k});
+    EXPECT_EQ(exitcode::kEnter, Run(Field::kCall, {key::kEnter}));
+    EXPECT_EQ(r.text, FieldText(Field::kCall));
+    EXPECT_EQ(r.pos, CursorPos());
+    EXPECT_EQ(kCallColumn + r.pos - 1, CursorX()) << "the screen cursor follows CursorPos";
+    EXPECT_EQ(1, CursorY());
+    std::string shown = r.text;
+    shown.resize(14, ' ');
+    EXPECT_EQ(shown, Screen(kCallColumn, 14));
+  }
+}
+
+TEST_F(Editors, TypingAndCursorKeysInTheReportField) {
+  struct Row {
+    const char* start;
+    bool insert;
+    std::vector<key::Code> keys;
+    const char* text;
+    int pos;
+    const char* why;
+  };
+  using K = std::vector<key::Code>;
+  const Row rows[] = {
+      {"599", false, K{'7'}, "579", 3, "starts on the middle digit"},
+      {"599", true, K{'7'}, "579", 3, "insert: the digit pushed out is lost"},
+      {"599", false, K{'7', '8', '1'}, "578", 4, "nothing is typed behind the third position"},
+      {"", false, K{'5'}, "5", 3, "into an empty report: first character, cursor on the third column"},
+      {"59 ", false, K{'A', '+'}, "59 ", 2, "letters are not report characters"},
+      {"599", false, K{key::kEnd}, "599", 3, "End goes on the last digit"},
+      {"", false, K{key::kEnd}, "", 1, "End on an empty report stays on the field"},
+      {"599", false, K{key::kRight, key::kRight}, "599", 3, "Right stops on the third"},
+      {"599", false, K{key::kBackspace}, "59", 3, "Backspace"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    CurrentRecord().Rs = r.start;
+    SetInsertMode(r.insert);
+    for (key::Code k : r.keys) headless::PressKeys({k});
+    EXPECT_EQ(exitcode::kEnter, Run(Field::kReport, {key::kEnter}));
+    EXPECT_EQ(r.text, FieldText(Field::kReport));
+    EXPECT_EQ(r.pos, CursorPos());
+    EXPECT_EQ(kRsColumn + r.pos - 1, CursorX());
+  }
+}
+
+TEST_F(Editors, ReportHomeReentersTheField) {
+  CurrentRecord().Rs = "599";
+  EXPECT_EQ(exitcode::kRedisplay, Run(Field::kReport, {key::kHome}));
+  EXPECT_EQ(1, CursorPos());
+}
+
+TEST_F(Editors, ProvinceTakesTwoLettersFromWhereTheCallerPutTheCursor) {
+  SetCursorPos(1);
+  EXPECT_EQ(exitcode::kEnter, Run(Field::kProvince, {'n', '5', 'h', 'x', key::kEnter}));
+  EXPECT_EQ("NH", FieldText(Field::kProvince));
+  EXPECT_EQ(3, CursorPos());
+  EXPECT_EQ("NH", Screen(kProvColumn, 2));
+  CurrentRecord().Prov = "NH";
+  SetCursorPos(3);
+  EXPECT_EQ(exitcode::kEnter, Run(Field::kProvince, {key::kLeft, 'B', key::kEnter}));
+  EXPECT_EQ("NB", FieldText(Field::kProvince));
+}
+
+TEST_F(Editors, PlusLogsWithF3OnlyWhenTheProvinceIsFilled) {
+  SetCursorPos(1);
+  EXPECT_EQ(exitcode::kQuit, Run(Field::kProvince, {'+', key::AltLetter('X')}));
+  EXPECT_FALSE(EntryFlags().send_f3) << "+ in an empty field does nothing";
+  CurrentRecord().Prov = "NH";
+  SetCursorPos(3);
+  EXPECT_EQ(exitcode::kEnter, Run(Field::kProvince, {'+'}));
+  EXPECT_TRUE(EntryFlags().send_f3);
+  CurrentRecord().Call = "PA3ABC";
+  EXPECT_EQ(exitcode::kQuit, Run(Field::kCall, {'+', key::AltLetter('X')}));
+  EXPECT_EQ("PA3ABC", FieldText(Field::kCall));
+}
+
+TEST_F(Editors, ProvinceCodeShowsWhatIsNeeded) {
+  SetCursorPos(1);
+  Run(Field::kProvince, {'N', 'H', key::kEnter});
+  EXPECT_EQ((std::vector<std::string>{"ShowNeeded NH", "ShowNeeded NH"}), g_calls)
+      << "after the key that made the code and after Enter, not after N alone";
+}
+
+// Every key of the table, in each editor: the exit code and the operation it
+// starts. A key that does not end the editor is followed by Alt-X (code 254).
+TEST_F(Editors, EachKeyGivesItsExitCodeAndOperation) {
+  struct Row {
+    Field field;
+    key::Code key;
+    std::uint8_t code;
+    std::string call;  // the hook it runs, "" for none
+  };
+  const std::uint8_t kGoesOn = exitcode::kQuit;
+  const Field C = Field::kCall, R = Field::kReport, P = Field::kProvince;
+  const std::string f2 = "SendMemory " + KeyName(key::F(2));
+  const std::string ins = "SendMemory " + KeyName(key::kIns);
+  const Row rows[] = {
+      {C, key::kEnter, 0, ""},
+      {C, key::kTab, 1, ""},
+      {C, ' ', 2, ""},
+      {R, key::kEnter, 0, ""},
+      {R, key::kTab, 1, ""},
+      {R, ' ', 2, ""},
+      {P, key::kEnter, 0, ""},
+      {P, key::kTab, 1, ""},
+      {P, ' ', 2, ""},
+      {C, key::kEsc, kGoesOn, "AbortSending"},
+      {R, key::kEsc, kGoesOn, "AbortSending"},
+      {P, key::kEsc, kGoesOn, "AbortSending"},
+      {C, key::Ctrl('D'), kGoesOn, "SaveStartSetup"},
+      {C, key::Ctrl('L'), kGoesOn, "LoadSetupMenu"},
+      {C, key::Ctrl('N'), kGoesOn, "SaveNotebook"},
+      {C, key::Ctrl('S'), kGoesOn, "SaveOperatorSetup"},
+      {R, key::Ctrl('D'), kGoesOn, ""},
+      {P, key::Ctrl('S'), kGoesOn, ""},
+      {C, key::F(2), kGoesOn, f2},  // the call field goes on editing after a memory key
+      {R, key::F(2), 4, f2},
+      {P, key::F(12), 4, ("SendMemory " + KeyName(key::F(12)))},
+      {R, key::kIns, 4, ins},
+      {C, key::ShiftF(3), 3, ("EditMemory " + KeyName(key::ShiftF(3)))},
+      {C, key::ShiftF(11), 3, ("EditMemory " + KeyName(key::ShiftF(11)))},
+      {R, key::ShiftF(3), kGoesOn, ""},
+      {C, key::CtrlF(1), kGoesOn, ("AdjustKeying " + KeyName(key::CtrlF(1)) + " show")},
+      {R, key::CtrlF(4), 5, ("AdjustKeying " + KeyName(key::CtrlF(4)) + " show")},
+      {P, key::kCtrlPgUp, 5, ("AdjustKeying " + KeyName(key::kCtrlPgUp) + " show")},
+      {C, key::kCtrlRight, kGoesOn, ("AdjustKeying " + KeyName(key::kCtrlRight) + " show")},
+      {C, key::AltF(1), 8, "ShowStatistics 0"},
+      {R, key::AltF(1), kGoesOn, ""},
+      {C, key::AltF(3), 8, ""},
+      {C, key::AltLetter('K'), 5, "KeyboardCw"},
+      {R, key::AltLetter('K'), 5, "KeyboardCw"},
+      {P, key::AltLetter('K'), 5, "KeyboardCw"},
+      {C, key::AltLetter('X'), 254, ""},
+      {R, key::AltLetter('X'), 254, ""},
+      {C, key::AltLetter('E'), 3, "JumpToLast"},
+      {C, key::AltLetter('B'), 3, "JumpToFirst"},
+      {C, key::AltDigit('1'), 3, "JumpToQso"},
+      {C, key::AltLetter('T'), 3, "ConfirmClock"},
+      {C, key::AltLetter('P'), 6, ""},
+      {R, key::AltLetter('P'), kGoesOn, ""},
+      {C, key::AltLetter('S'), 3, "SearchLog"},
+      {C, key::AltLetter('D'), kGoesOn, "SearchDatabase"},
+      {C, key::AltLetter('H'), 3, "ShowHelp"},
+      {R, key::AltLetter('H'), kGoesOn, ""},
+      {C, key::AltLetter('N'), 3, "OpenNotebook"},
+      {P, key::kHome, kGoesOn, ""},
+      {P, key::kEnd, kGoesOn, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(Name(r.field)) + " key " + KeyName(r.key));
+    g_calls.clear();
+    CurrentRecord().Rs = "599";
+    EXPECT_EQ(r.code, Run(r.field, {r.key, key::AltLetter('X')}));
+    const std::vector<std::string> expected =
+        r.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.call};
+    EXPECT_EQ(expected, g_calls);
+  }
+}
+
+TEST_F(Editors, LogMovementOnlyWhereThereIsAQsoToGoTo) {
+  struct Row {
+    Field field;
+    key::Code key;
+    std::uint16_t cur, next;
+    std::uint8_t code;
+    std::string call;
+  };
+  const Field C = Field::kCall, R = Field::kReport, P = Field::kProvince;
+  const std::uint8_t kGoesOn = exitcode::kQuit;
+  const Row rows[] = {
+      {C, key::kUp, 5, 10, 3, "StepBack"},
+      {C, key::kUp, 1, 10, kGoesOn, ""},
+      {R, key::kDown, 5, 10, 3, "StepForward"},
+      {P, key::kDown, 10, 10, kGoesOn, ""},
+      {C, key::kPgUp, 5, 10, 8, "PageBack"},
+      {R, key::kPgUp, 5, 10, 3, "PageBack"},
+      {C, key::kPgDn, 5, 10, 8, "PageForward"},
+      {P, key::kPgDn, 5, 10, 3, "PageForward"},
+      {C, key::kPgDn, 10, 10, kGoesOn, ""},
+      {C, key::kCtrlHome, 5, 10, 3, "ScrollToFirst"},
+      {P, key::kCtrlHome, 1, 10, kGoesOn, ""},
+      {R, key::kCtrlEnd, 5, 10, 3, "ScrollToLast"},
+      {C, key::AltLetter('F'), 5, 10, 3, "EditQsoTime"},
+      {C, key::AltLetter('F'), 10, 10, kGoesOn, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(Name(r.field)) + " key " + KeyName(r.key) + " at " + std::to_string(r.cur));
+    g_calls.clear();
+    SetNextQso(r.next);
+    SetCurQso(r.cur);
+    EXPECT_EQ(r.code, Run(r.field, {r.key, key::AltLetter('X')}));
+    const std::vector<std::string> expected =
+        r.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.call};
+    EXPECT_EQ(expected, g_calls);
+  }
+}
+
+TEST_F(Editors, KeysWithoutTheirOperationDoNothing) {
+  FieldEditorHooks() = EditorHooks{};
+  SetNextQso(10);
+  SetCurQso(5);
+  CurrentRecord().Rs = "599";
+  const key::Code keys[] = {key::F(2),           key::kIns,     key::kUp,  key::kPgDn,
+                            key::AltLetter('K'), key::CtrlF(1), key::kEsc, key::AltLetter('H')};
+  for (key::Code k : keys) {
+    SCOPED_TRACE(KeyName(k));
+    EXPECT_EQ(exitcode::kQuit, Run(Field::kReport, {k, key::AltLetter('X')}));
+  }
+  CurrentRecord().Call = "PA3ABC";
+  EXPECT_EQ(exitcode::kQuit,
+            Run(Field::kCall, {key::AltLetter('M'), key::AltLetter('T'), key::AltLetter('X')}));
+  EXPECT_EQ("PA3ABC", FieldText(Field::kCall));
+  EXPECT_EQ("599", FieldText(Field::kReport));
+}
+
+TEST_F(Editors, InsInTheCallFieldChecksTheDupeFirstAndPutsTheCursorBack) {
+  QsoRecord& r = CurrentRecord();
+  r.Call = "PA3ABC";
+  r.Band = "20 ";
+  r.Mode = "CW ";
+  g_dupe_result = true;
+  EXPECT_EQ(exitcode::kEnter, Run(Field::kCall, {key::kIns, key::kEnter}));
+  EXPECT_EQ(
+      (std::vector<std::string>{"CheckDupe PA3ABC|20 |CW ", "SendMemory " + KeyName(key::kIns) + " dupe"}),
+      g_calls)
+      << "the reply memory is chosen with this call's dupe result";
+  EXPECT_TRUE(EntryFlags().duplicate);
+  EXPECT_EQ(kCallColumn + 6, CursorX());
+  EXPECT_EQ(1, CursorY());
+}
+
+TEST_F(Editors, CallEditorClearsTheDuplicateFlagAndCorrectionsAfterInsAreMarked) {
+  EntryFlags().duplicate = true;
+  CurrentRecord().Call = "PA3ABC";
+  Run(Field::kCall, {key::kIns, key::kDel, key::kEnter});
+  EXPECT_FALSE(EntryFlags().duplicate);
+  EXPECT_TRUE(EntryFlags().ins_sent);
+  EXPECT_FALSE(EntryFlags().call_corrected) << "Del is no correction";
+  struct Row {
+    key::Code key;
+    bool corrected;
+  };
+  for (const Row& k : {Row{'D', true}, Row{key::kBackspace, true}, Row{key::kLeft, false}}) {
+    SCOPED_TRACE(KeyName(k.key));
+    EntryFlags().ins_sent = true;
+    EntryFlags().call_corrected = false;
+    Run(Field::kCall, {k.key, key::kEnter});
+    EXPECT_EQ(k.corrected, EntryFlags().call_corrected);
+  }
+}
+
+TEST_F(Editors, AltITogglesInsertModeAndTheCursorShape) {
+  CurrentRecord().Call = "PA";
+  Run(Field::kCall, {key::AltLetter('I'), key::kEnter});
+  EXPECT_TRUE(InsertMode());
+  EXPECT_EQ(kInsertCursor, CurrentCursorShape());
+  EXPECT_TRUE(CursorVisible());
+  Run(Field::kReport, {key::AltLetter('I'), key::kEnter});
+  EXPECT_FALSE(InsertMode());
+  EXPECT_EQ(kOverwriteCursor, CurrentCursorShape());
+  SetCursorShape(kHiddenCursor);
+  EXPECT_FALSE(CursorVisible());
+}
+
+TEST_F(Editors, EnteringAFieldShowsItAndClearsWhatWasThere) {
+  PlaceCursor(kCallColumn, 1);
+  WriteText("OLDCALLGARBAGE");
+  CurrentRecord().Call = "PA3";
+  Run(Field::kCall, {key::kEnter});
+  EXPECT_EQ("PA3           ", Screen(kCallColumn, 14));
+  PlaceCursor(kRsColumn, 1);
+  WriteText("999");
+  CurrentRecord().Rs = "";
+  Run(Field::kReport, {key::kEnter});
+  EXPECT_EQ("   ", Screen(kRsColumn, 3));
+  EXPECT_EQ(2, CursorPos()) << "an empty report still starts at position 2";
+  EXPECT_EQ(kRsColumn, CursorX()) << "with the screen cursor on its first column";
+}
+
+TEST_F(Editors, WipeEntryLineResetsTheNewQso) {
+  struct Row {
+    bool fix_prefix;
+    Field field;
+    key::Code key;
+    const char* call;
+  };
+  const Row rows[] = {{false, Field::kCall, key::AltLetter('W'), ""},
+                      {true, Field::kCall, key::AltF(8), "PA"},
+                      {false, Field::kProvince, key::AltLetter('W'), ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(Name(r.field)) + (r.fix_prefix ? " with FIXPA" : ""));
+    g_fix_prefix = r.fix_prefix;
+    SetModeIndex(2);
+    QsoRecord& q = CurrentRecord();
+    q.Call = "PA3ABC";
+    q.Date = "060626";
+    q.Utc = "1200";
+    q.Prov = "NH";
+    q.Mult = "NH";
+    q.Rs = "579";
+    q.Rr = "559";
+    q.Points = 1;
+    PlaceCursor(kProvColumn, 1);
+    WriteText("NH");
+    PlaceCursor(52, 1);
+    WriteText("1");
+    SetCursorPos(3);
+    EXPECT_EQ(exitcode::kLineWiped, Run(r.field, {r.key}));
+    EXPECT_EQ(r.call, q.Call.view());
+    EXPECT_TRUE(q.Date.empty() && q.Utc.empty() && q.Prov.empty() && q.Mult.empty());
+    EXPECT_EQ(0, q.Points);
+    EXPECT_EQ("599", q.Rs.view());
+    EXPECT_EQ("599", q.Rr.view());
+    EXPECT_EQ("    ", Screen(kProvColumn, 4));
+    EXPECT_EQ("0", Screen(52, 1));
+  }
+}
+
+TEST_F(Editors, WipeDoesNothingOnALoggedQso) {
+  SetNextQso(10);
+  SetCurQso(3);
+  CurrentRecord().Call = "PA3ABC";
+  EXPECT_EQ(exitcode::kQuit, Run(Field::kCall, {key::AltLetter('W'), key::AltLetter('X')}));
+  EXPECT_EQ("PA3ABC", CurrentRecord().Call.view());
+}
+
+TEST_F(Editors, BandKeysStepAndWrap) {
+  struct Row {
+    bool logged;
+    int band;  // BandIndex, or the logged record's band
+    key::Code key;
+    int result;
+  };
+  const Row rows[] = {{false, 6, key::AltF(1), 1}, {false, 1, key::AltF(2), 6}, {false, 4, key::AltF(1), 5},
+                      {true, 6, key::AltF(1), 1},  {true, 3, key::AltF(2), 2},  {true, 0, key::AltF(1), 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.logged ? "logged " : "new ") + std::to_string(r.band) + " key " +
+                 KeyName(r.key));
+    g_calls.clear();
+    SetNextQso(r.logged ? 5 : 3);
+    SetCurQso(3);
+    SetBandIndex(r.logged ? 4 : r.band);
+    CurrentRecord().Band = r.logged ? BandCode(r.band) : "";
+    EXPECT_EQ(exitcode::kPageBandMode, Run(Field::kCall, {r.key}));
+    if (r.logged) {
+      EXPECT_EQ(BandCode(r.result), CurrentRecord().Band.view());
+      EXPECT_EQ(4, BandIndex()) << "the band in use stays";
+      EXPECT_TRUE(g_calls.empty());
+    } else {
+      EXPECT_EQ(r.result, BandIndex());
+      EXPECT_EQ((std::vector<std::string>{"ShowStatistics 2"}), g_calls);
+    }
+  }
+}
+
+TEST_F(Editors, ModeKeysSetTheModeAndDefaultReports) {
+  struct Row {
+    bool logged;
+    key::Code key;
+    int mode;
+    const char* rst;
+  };
+  const Row rows[] = {{false, key::AltF(4), 2, "599"},
+                      {false, key::AltF(3), 1, "59 "},
+                      {true, key::AltF(4), 2, "599"},
+                      {true, key::AltF(3), 1, "59 "}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.logged ? "logged " : "new ") + KeyName(r.key));
+    SetNextQso(r.logged ? 5 : 3);
+    SetCurQso(3);
+    SetModeIndex(r.mode == 1 ? 2 : 1);
+    const int before = ModeIndex();
+    QsoRecord& q = CurrentRecord();
+    q.Mode = "";
+    q.Rs = "111";
+    q.Rr = "222";
+    EXPECT_EQ(exitcode::kPageBandMode, Run(Field::kCall, {r.key}));
+    EXPECT_EQ(r.rst, q.Rs.view());
+    EXPECT_EQ(r.rst, q.Rr.view());
+    if (r.logged) {
+      EXPECT_EQ(ModeCode(r.mode), q.Mode.view());
+      EXPECT_EQ(before, ModeIndex());
+    } else {
+      EXPECT_EQ(r.mode, ModeIndex());
+    }
+  }
+}
+
+TEST_F(Editors, ScreenSaverStopsTheContestTimeAndRestoresTheColours) {
+  CurrentRecord().Call = "PA";
+  Run(Field::kCall, {key::AltLetter('M'), key::kEnter});
+  EXPECT_EQ((std::vector<std::string>{"time off", "ScreenSaver VARN(WW) ver 1.0\xE1  op.PA0XYZ", "time on"}),
+            g_calls);
+  EXPECT_EQ(0x2F, TextAttribute());
+}
+
+TEST_F(Editors, HelpGivesTheGreenBackgroundBack) {
+  Run(Field::kCall, {key::AltLetter('H')});
+  EXPECT_EQ(0x2F, TextAttribute());
+}
+
+TEST_F(Editors, MatchingCallsAreListedWhileTheCallIsTyped) {
+  LogCalls({"PA3ABC", "DL1XX", "PA0AA", "PB2B"});
+  Run(Field::kCall, {'P', 'A', key::kEnter});
+  // Lower area: screen columns 1..61, rows 19..25, calls from window column 3.
+  EXPECT_EQ("PA3ABC", headless::Text(3, 19, 6));
+  EXPECT_EQ("PA0AA ", headless::Text(3, 20, 6));
+  EXPECT_EQ("      ", headless::Text(3, 21, 6)) << "PB2B does not begin with PA";
+  EXPECT_EQ(0x1F, headless::Attr(3, 19));
+  EXPECT_EQ(0x2F, TextAttribute()) << "the log window is current again";
+  EXPECT_EQ(2, WindowLeft());
+  EXPECT_EQ(kCallColumn + 2, CursorX());
+}
+
+TEST_F(Editors, MatchingCallsFillFourColumnsOfSevenAndSkipTheEntryLine) {
+  std::vector<std::string> calls;
+  for (int i = 0; i < 35; ++i) calls.push_back("PA" + std::to_string(10 + i));
+  for (std::size_t i = 0; i < calls.size(); ++i) Slot(static_cast<std::uint16_t>(i + 1)).Call = calls[i];
+  SetNextQso(36);
+  SetCurQso(2);  // re-editing PA11: it is not listed
+  ShowMatchingCalls("PA");
+  EXPECT_EQ("PA10", headless::Text(3, 19, 4));
+  EXPECT_EQ("PA12", headless::Text(3, 20, 4));
+  EXPECT_EQ("PA18", headless::Text(17, 19, 4)) << "second column 14 further";
+  EXPECT_EQ("PA38", headless::Text(45, 25, 4)) << "the 28th call ends the fourth column";
+  EXPECT_EQ(' ', headless::Char(59, 19)) << "no fifth column";
+  ShowMatchingCalls("");
+  EXPECT_EQ("    ", headless::Text(3, 19, 4)) << "an empty text matches nothing";
+}
+
+TEST_F(Editors, NoMatchingCallsBeforeTheFirstQso) {
+  Run(Field::kCall, {'P', key::kEnter});
+  EXPECT_EQ(0x07, headless::Attr(3, 19)) << "the lower area is not touched";
+}
+
+}  // namespace
