@@ -1,0 +1,102 @@
+#include "platform/portfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using portfile::Family;
+using portfile::Kind;
+
+TEST(PortFile, EveryLineFormIsRead) {
+  struct Row {
+    const char* line;
+    Family family;
+    int number;
+    Kind kind;
+    const char* path;
+  };
+  const Row rows[] = {
+      {"COM1=/dev/ttyUSB0", Family::kCom, 1, Kind::kDevice, "/dev/ttyUSB0"},
+      {"  com2 =  ttyACM0  ", Family::kCom, 2, Kind::kDevice, "ttyACM0"},
+      {"COM3=sim", Family::kCom, 3, Kind::kSim, ""},
+      {"COM4=SIM:/tmp/keying.txt", Family::kCom, 4, Kind::kSimFile, "/tmp/keying.txt"},
+      {"LPT1=/dev/parport0", Family::kLpt, 1, Kind::kDevice, "/dev/parport0"},
+      {"lpt3 = sim", Family::kLpt, 3, Kind::kSim, ""},
+      {"PRN1=/dev/usb/lp0", Family::kPrn, 1, Kind::kDevice, "/dev/usb/lp0"},
+      {"PRN2=queue:Epson_LX-300.1", Family::kPrn, 2, Kind::kQueue, "Epson_LX-300.1"},
+      {"prn1=file:labels out.txt", Family::kPrn, 1, Kind::kFile, "labels out.txt"},
+      {"COM1=/dev/ttyS0   # the rig's interface\r", Family::kCom, 1, Kind::kDevice, "/dev/ttyS0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const portfile::Parsed p = portfile::Parse(r.line);
+    EXPECT_TRUE(p.notes.empty()) << (p.notes.empty() ? "" : p.notes.front());
+    ASSERT_EQ(1u, p.entries.size());
+    EXPECT_EQ(r.family, p.entries[0].family);
+    EXPECT_EQ(r.number, p.entries[0].number);
+    EXPECT_EQ(r.kind, p.entries[0].kind);
+    EXPECT_EQ(r.path, p.entries[0].path);
+    EXPECT_EQ(1, p.entries[0].line);
+  }
+}
+
+TEST(PortFile, BadLinesGiveANoteWithTheirLineAndAreSkipped) {
+  struct Row {
+    const char* line;
+    const char* note_part;
+  };
+  const Row rows[] = {
+      {"COM1 /dev/ttyUSB0", "no '='"},
+      {"COM5=sim", "unknown port \"COM5\""},
+      {"COM0=sim", "unknown port"},
+      {"LPT4=sim", "unknown port"},
+      {"AUX1=sim", "unknown port"},
+      {"COM=sim", "unknown port"},
+      {"=sim", "unknown port"},
+      {"COM1=", "no name"},
+      {"COM1=sim:", "no name"},
+      {"PRN1=queue:", "no name"},
+      {"PRN1=sim", "cannot be simulated"},
+      {"COM2=file:/tmp/x", "for printers"},
+      {"LPT1=queue:lp0", "for printers"},
+      {"PRN2=queue:a;rm -rf ~", "print queue names"},
+      {"PRN2=queue:-d", "print queue names"},
+      {"PRN2=queue:a b", "print queue names"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const portfile::Parsed p = portfile::Parse(std::string("# header\n\n") + r.line + "\nCOM4=sim\n");
+    ASSERT_EQ(1u, p.notes.size());
+    EXPECT_EQ(0u, p.notes[0].rfind("line 3: ", 0)) << p.notes[0];
+    EXPECT_NE(std::string::npos, p.notes[0].find(r.note_part)) << p.notes[0];
+    ASSERT_EQ(1u, p.entries.size()) << "the good line after the bad one is still read";
+    EXPECT_EQ(4, p.entries[0].number);
+  }
+}
+
+TEST(PortFile, LastLineForAPortWinsAndEntriesComeInPortOrder) {
+  const portfile::Parsed p =
+      portfile::Parse("PRN1=file:a\nLPT1=sim\nCOM2=sim\nCOM1=/dev/ttyUSB0\nCOM2=/dev/ttyUSB1\n");
+  ASSERT_EQ(1u, p.notes.size());
+  EXPECT_EQ("line 5: COM2 given again; line 3 is ignored", p.notes[0]);
+  ASSERT_EQ(4u, p.entries.size());
+  EXPECT_EQ("COM1", portfile::PortName(p.entries[0].family, p.entries[0].number));
+  EXPECT_EQ("/dev/ttyUSB1", p.entries[1].path);
+  EXPECT_EQ(Family::kLpt, p.entries[2].family);
+  EXPECT_EQ(Family::kPrn, p.entries[3].family);
+}
+
+TEST(PortFile, NotesShowOnlyPrintableTextAndEmptyFilesAreFine) {
+  const portfile::Parsed p = portfile::Parse(std::string("\x01\x02 junk \xff", 9));
+  ASSERT_EQ(1u, p.notes.size());
+  EXPECT_EQ("line 1: no '=' in \"?? junk ?\"", p.notes[0]);
+  EXPECT_TRUE(portfile::Parse(std::string("COM1=/dev/a\0b", 13)).entries.empty());
+  for (const char* text : {"", "\n\n", "   # only a comment\n", "#COM1=sim"}) {
+    SCOPED_TRACE(text);
+    const portfile::Parsed q = portfile::Parse(text);
+    EXPECT_TRUE(q.entries.empty());
+    EXPECT_TRUE(q.notes.empty());
+  }
+}
+
+}  // namespace
