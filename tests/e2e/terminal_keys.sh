@@ -4,7 +4,8 @@
 # arrive as their DOS codes, that the code page 437 picture is drawn as
 # Unicode with blink, that a too small window shows the size message and the
 # picture comes back, and that the terminal is given back after SIGTERM, a
-# crash (SIGSEGV), Esc Esc Esc and Alt-X, and that video memory another
+# crash (SIGSEGV), Esc Esc Esc and Alt-X, that it ends when its terminal
+# goes away, and that video memory another
 # thread writes is drawn while the program waits for a key.
 #   usage: terminal_keys.sh BUILD_DIR
 set -u
@@ -145,6 +146,18 @@ kill -SEGV "$pid"
 wait_for "RESTORED-139" || fail "SIGSEGV did not end keytest as a crash (139)"
 screen | grep -qx "icanon" || fail "the tty was not given back after a crash"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left after a crash"
+
+# --- the terminal going away ends the program --------------------------------
+start_keytest
+pane_pid=$(tm display -p '#{pane_pid}')
+pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
+tm respawn-pane -k "sleep 60"  # closes the pane's terminal under keytest
+gone=""
+for i in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+  sleep 0.1
+done
+[ -n "$gone" ] || { kill -KILL "$pid" 2>/dev/null; fail "keytest kept running after its terminal went away"; }
 
 # --- Esc three times, and Alt-X, end it --------------------------------------
 start_keytest
