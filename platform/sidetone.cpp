@@ -218,6 +218,12 @@ void Shutdown() {
   SetNote("");
 }
 
+// A program that ends without the exit path (a test binary) must not leave a
+// joinable thread behind: destroying it would abort the process.
+struct StopAtExit {
+  ~StopAtExit() { Shutdown(); }
+} g_stop_at_exit;
+
 void UseRecorder(bool on) {
   if (on) Shutdown();
   g_recorder.store(on);
