@@ -181,7 +181,7 @@ void Handle::OpenExisting(std::string_view name, Access access, bool append, con
   CheckRegular(where);
 }
 
-void Handle::Rewrite(std::string_view name, const SourceLoc& where) {
+void Handle::Rewrite(std::string_view name, Access access, const SourceLoc& where) {
   OpenDirectory(name, where);
   const auto found = FindEntry(dir_fd_, name, false, where);
   final_name_ = found ? *found : UpperName(name);
@@ -202,7 +202,7 @@ void Handle::Rewrite(std::string_view name, const SourceLoc& where) {
       Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
     }
   }
-  access_ = Access::kReadWrite;
+  access_ = access;
   // The new file takes the old one's permissions, as a truncated file would keep them.
   if (old_mode && fchmod(fd_, *old_mode) != 0)
     Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
@@ -285,7 +285,7 @@ void TextFile::Create(std::string_view name, Loc where) {
   in_.clear();
   in_pos_ = 0;
   out_.clear();
-  handle_.Rewrite(name, where);
+  handle_.Rewrite(name, Access::kWrite, where);
 }
 
 void TextFile::OpenRead(std::string_view name, Loc where) {
@@ -410,7 +410,7 @@ void RecordFile::Open(std::string_view name, Access access, const Loc& where) {
 
 void RecordFile::Create(std::string_view name, Loc where) {
   if (IsOpen()) Close(where);
-  handle_.Rewrite(name, where);
+  handle_.Rewrite(name, Access::kReadWrite, where);
   position_ = 0;
 }
 

@@ -57,8 +57,8 @@ class Handle {
 
   // Opens an existing file (error 2 when there is none).
   void OpenExisting(std::string_view name, Access access, bool append, const platform::SourceLoc& where);
-  // Starts an atomic rewrite.
-  void Rewrite(std::string_view name, const platform::SourceLoc& where);
+  // Starts an atomic rewrite (kWrite or kReadWrite).
+  void Rewrite(std::string_view name, Access access, const platform::SourceLoc& where);
   // Opens the file for update, creating it empty when there is none.
   void OpenOrCreate(std::string_view name, const platform::SourceLoc& where);
   // Close: a rewrite is flushed, renamed into place and the directory flushed.
