@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/dosclock.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
@@ -64,6 +65,7 @@ HeadlessBackend g_backend;
 void Start(std::int64_t utc_ns) {
   sysclock::UseFake(true);
   sysclock::SetFakeUtcNs(utc_ns);
+  dosclock::Reset();
   platform::SetExitThrows(true);
   video::Reset();
   console::Reset();
