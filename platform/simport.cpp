@@ -89,10 +89,7 @@ bool SimPort::Flush(std::string* error) {
   {
     std::lock_guard<std::mutex> guard(ring_lock_);
     const std::uint64_t first = next_seq_ > kCapacity ? next_seq_ - kCapacity : 0;
-    if (written_seq_ < first) {
-      lost_ += first - written_seq_;
-      written_seq_ = first;
-    }
+    if (written_seq_ < first) written_seq_ = first;
     pending.reserve(next_seq_ - written_seq_);
     for (std::uint64_t s = written_seq_; s < next_seq_; ++s) pending.push_back(ring_[s % kCapacity]);
     written_seq_ = next_seq_;

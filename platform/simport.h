@@ -47,9 +47,8 @@ class SimPort {
   std::mutex file_lock_;
   int fd_ = -1;
   std::string file_;
-  std::uint64_t written_seq_ = 0;  // writes up to here are in the file
+  std::uint64_t written_seq_ = 0;  // writes before this one were looked at (overwritten ones are skipped)
   int last_file_value_;
-  std::uint64_t lost_ = 0;  // writes overwritten before the writer saw them
   bool failed_ = false;
 };
 
