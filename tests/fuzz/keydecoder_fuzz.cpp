@@ -23,10 +23,11 @@ std::set<key::Code> ExtendedCodes() {
   for (int n = 1; n <= 12; ++n) codes.insert({key::F(n), key::ShiftF(n), key::CtrlF(n), key::AltF(n)});
   for (char c = 'a'; c <= 'z'; ++c) codes.insert(key::AltLetter(c));
   for (char d = '0'; d <= '9'; ++d) codes.insert(key::AltDigit(d));
-  codes.insert({key::kHome, key::kUp, key::kPgUp, key::kLeft, key::kRight, key::kEnd, key::kDown, key::kPgDn,
-                key::kIns, key::kDel, key::kShiftTab, key::kCtrlLeft, key::kCtrlRight, key::kCtrlEnd,
-                key::kCtrlPgDn, key::kCtrlHome, key::kCtrlPgUp, key::kCtrlUp, key::kCtrlDown, key::kCtrlIns,
-                key::kCtrlDel, key::kCtrlAt});
+  codes.insert({key::kHome,     key::kUp,       key::kPgUp,      key::kLeft,     key::kRight,
+                key::kEnd,      key::kDown,     key::kPgDn,      key::kIns,      key::kDel,
+                key::kShiftTab, key::kCtrlLeft, key::kCtrlRight, key::kCtrlEnd,  key::kCtrlPgDn,
+                key::kCtrlHome, key::kCtrlPgUp, key::kCtrlUp,    key::kCtrlDown, key::kCtrlIns,
+                key::kCtrlDel,  key::kCtrlAt});
   return codes;
 }
 
