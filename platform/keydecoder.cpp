@@ -9,7 +9,7 @@
 //   - a UTF-8 character, converted to code page 437 (dropped when it has none);
 //   - ESC [ params intermediates final (CSI) or ESC O params final (SS3), read
 //     whole; a sequence the tables below do not know is dropped whole;
-//   - ESC ESC [ [ A .. E, the Linux console's F1..F5.
+//   - ESC [ [ A .. E, the Linux console's F1..F5.
 // Esc in front of a unit is a prefix: Esc + letter or digit = Alt of it, Esc +
 // Enter = Ctrl-Enter, Esc + a sequence = the key with Alt, Esc Esc + a sequence
 // = the key with Ctrl. The prefixes are how terminals send Alt, and the way
