@@ -15,13 +15,28 @@
 // Foreground only.
 #pragma once
 
-#include <source_location>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-using SourceLoc = std::source_location;
+// The caller's code position, taken by a default argument. (Our own small
+// type: clang 14 cannot build std::source_location from libstdc++ 12.)
+class SourceLoc {
+ public:
+  static constexpr SourceLoc current(const char* file = __builtin_FILE(),
+                                     std::uint_least32_t line = __builtin_LINE()) {
+    return SourceLoc(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr std::uint_least32_t line() const { return line_; }
+
+ private:
+  constexpr SourceLoc(const char* file, std::uint_least32_t line) : file_(file), line_(line) {}
+  const char* file_;
+  std::uint_least32_t line_;
+};
 
 // DOS and run-time error numbers used by the programs.
 namespace dos_error {

@@ -40,7 +40,7 @@ TEST(RunError, MeaningsOfTheNumbers) {
 }
 
 TEST(RunError, ReportLineNamesNumberOperationFileReasonAndPosition) {
-  const auto here = std::source_location::current();
+  const auto here = platform::SourceLoc::current();
   const std::string line =
       platform::RunTimeErrorText(101, "write", "CONTEST.LOG", "No space left on device", here);
   EXPECT_EQ(
