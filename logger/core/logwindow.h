@@ -1,0 +1,71 @@
+// The log window: the green window of eight rows in the middle of the main
+// screen (screen columns 2..60, rows 10..17) that shows the logged QSOs one
+// per row. One row, EntryRow, is the entry line on which slot CurQso is typed
+// or re-edited. This module owns EntryRow, draws the window and moves CurQso
+// and EntryRow through the log for the cursor keys of the field editors: one
+// QSO up or down, a page of eight, a continuous scroll to either end (stopped
+// by a key) and a jump to either end.
+//
+// Invariant: 1 <= EntryRow <= 8, and row EntryRow shows slot CurQso once the
+// entry loop has redrawn its line. Rows for slots beyond QsoCapacity are left
+// empty.
+//
+// Callers: the start-up (DrawLastQsos), the entry loop, the field editors
+// (through their hooks) and the search and jump dialogs. Foreground only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The window and its colours.
+constexpr int kLogWindowLeft = 2, kLogWindowTop = 10, kLogWindowRight = 60, kLogWindowBottom = 17;
+constexpr int kLogWindowRows = kLogWindowBottom - kLogWindowTop + 1;
+static_assert(kLogWindowRows == 8);
+constexpr int kLogBackground = 2;  // green
+constexpr int kLogTextColour = 15;  // white
+
+// Columns of the fields on a log line, counted inside the window.
+namespace logcol {
+constexpr int kNr = 4, kUtc = 9, kCall = 14, kBand = 29, kRs = 33, kRr = 37;
+constexpr int kProv = 42, kMode = 46, kPoints = 52, kMult = 56;
+}  // namespace logcol
+
+// The log window becomes the current text window, green background, white text.
+void SelectLogWindow();
+
+// The row of the entry line inside the window, 1..8. The editors take it by
+// reference, so a move made from inside an editor is seen at once.
+int& EntryRow();
+void SetEntryRow(int row);
+
+// Cursor to (column, row), width + 1 blanks, cursor back, then the text.
+void ShowField(int column, int row, int width, std::string_view text);
+// Slot n's fields on a row of the window; a slot that does not exist leaves
+// the row empty.
+void ShowLogLine(std::uint16_t n, int row);
+
+// kTop: slots CurQso .. CurQso + 7 on rows 1..8. kBottom: slots CurQso - 7 ..
+// CurQso (nothing when CurQso < 8).
+enum class RedrawFrom { kTop, kBottom };
+void RedrawLogWindow(RedrawFrom from);
+
+// Start-up, after the log was loaded: the last QSOs and the new line below
+// them; CurQso becomes NextQso.
+void DrawLastQsos();
+
+// The moves. The editors check first that one is possible (CurQso > 1 for the
+// backward moves, CurQso < NextQso for the forward ones).
+void StepBack();
+void StepForward();
+void PageBack();
+void PageForward();
+// Step by step until the end or a key is pressed; the key is discarded.
+void ScrollToFirst();
+void ScrollToLast();
+// Only with at least seven logged QSOs (NextQso >= 8).
+void JumpToFirst();
+void JumpToLast();
+
+// Pause between two steps of a continuous scroll, so it can be seen and
+// stopped.
+constexpr int kScrollStepMs = 10;
