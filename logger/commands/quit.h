@@ -1,0 +1,32 @@
+// The quit dialog and the quit sequence, the regular end of the logger. The
+// sequence, in order: the keyer stops sending and puts the key line up, the
+// keyer's timer is removed, the screen is restored and cleared, then the
+// parameter file and the log are written (atomically), the slots released,
+// the call database rewritten when it changed, and the program ends with exit
+// code 0 through the exit path.
+//
+// The same saving steps (parameter file, log, database) are registered with
+// the exit path, so a terminating signal saves them too (after the terminal
+// is restored).
+//
+// Callers: the entry loop (Alt-X, code 254) and the word QUIT (QuitDialog);
+// the start-up (RegisterSaveSteps, once the contest is loaded). Foreground.
+#pragma once
+
+// Steps of other modules; each is empty until its module fills it.
+struct QuitStepHooks {
+  void (*AbortSending)() = nullptr;      // key line up, tone off, buffer emptied
+  void (*ReleaseKeyLines)() = nullptr;   // parallel, then serial lines released
+  void (*RemoveKeyer)() = nullptr;       // the keyer's timer put back
+  void (*SaveCallDatabase)() = nullptr;  // only when entries were added
+};
+QuitStepHooks& QuitHooks();
+
+// Asks "Are you sure ?"; Y, y or Enter runs the quit sequence (no return);
+// any other key returns with the call field of the entry line blanked.
+void QuitDialog();
+[[noreturn]] void QuitSequence();
+
+// Registers the saving steps with the exit path. Until then a signal saves
+// nothing (the contest is not loaded yet).
+void RegisterSaveSteps();

@@ -1,0 +1,48 @@
+// The log file: ContestName + ".LOG", bare 55-byte QSO records in slot order,
+// record n at byte (n - 1) x 55, no header. This module mirrors the log
+// store's slots in it: LoadLog at start-up, WriteQso for every completed QSO,
+// SaveLog at quit.
+//
+// Capacity. The log holds at most QsoCapacity - 1 QSOs (the entry line always
+// needs a slot). A file with more records loads what fits and says so; its
+// remaining records stay in the file: SaveLog writes them back behind the
+// loaded ones instead of dropping them, and WriteQso only ever touches the
+// record of its own slot.
+//
+// Callers: the start-up (LoadLog), the entry loop (WriteQso), the quit
+// sequence and the saving steps of the exit path (SaveLog). Foreground only.
+// Every file failure ends the program with the run-time error report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What LoadLog needs from the contest rules: the new-QSO steps of the tallies
+// (multiplier check, band QSOs and points) for each record just loaded into
+// slot k, BandIndex already set from it. Empty until the rules fill it.
+struct LogLoadHooks {
+  void (*CountLoadedQso)(std::uint16_t k) = nullptr;
+};
+LogLoadHooks& LoadLogHooks();
+
+// Reads the log file into slots 1..k (k = records in the file, at most
+// QsoCapacity - 1), runs CountLoadedQso for each, then sets the counters
+// (NextQso = k + 1, CurQso = k) and the new line's default reports. A file
+// that holds more than fits shows a message box naming both numbers (the
+// operator confirms it with Esc) and is remembered, see SaveLog.
+void LoadLog();
+
+// Records of the file that did not fit the slots at the last LoadLog (0 when
+// the whole file was loaded).
+std::uint32_t RecordsBeyondCapacity();
+// The message LoadLog shows for a file too long for the slots.
+std::string CapacityMessage(std::uint32_t records_in_file, std::uint16_t loaded);
+
+// Writes slot n at record position n of the log file (created when missing),
+// flushed to disk before it returns.
+void WriteQso(std::uint16_t n);
+
+// Rewrites the whole log file atomically from slots 1..NextQso - 1; a file
+// longer than that is shortened, except for records LoadLog could not fit,
+// which are copied back behind the slots.
+void SaveLog();

@@ -1,0 +1,76 @@
+// The contest parameters and their parameter file ContestName + ".PAR"
+// (22 text lines, CR LF): the station data of the set-up form, the keying
+// port address, the twelve CW memories, and the contest time, acceleration
+// and database switch as the file carries them. Also the set-up form that
+// asks for them when a contest is new, and the port name derived from the
+// stored port address.
+//
+// The keyer reads KeyPort and the memories from here and changes them during
+// the contest (port switch, memory editing); the word DBASE switches DbaseOn.
+// The quit sequence writes the file back.
+//
+// Callers: the start-up (RunContestSetup, ReadParameters, DerivePortName),
+// the quit sequence and the exit path's saving steps (WriteParameters).
+// Foreground only. File failures end the program with the run-time error
+// report; a rewrite replaces the file atomically.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "logger/core/shortstring.h"
+
+constexpr int kCwMemoryCount = 12;
+using CwMemoryText = ShortString<35>;
+
+struct ContestParameters {
+  ShortString<35> StationCall;
+  ShortString<3> ContestModeText;  // "CW", "SSB" or "MIX"
+  ShortString<35> OperatorText;
+  ShortString<35> HomeAddress;
+  ShortString<35> PortableAddress;
+  ShortString<4> ContestClass;  // "SOSB", "SOMB" or "MOMB"
+  // I/O address of the keying register: serial base + 4 or parallel base + 2.
+  std::uint16_t KeyPort = 744;
+  std::array<CwMemoryText, kCwMemoryCount + 1> CwMemories{};  // [1]..[12] = F1..F12; [0] unused
+  long ContestTime = 0;                                       // line 20 as read; written as "0"
+  std::uint8_t CwAccel = 0;                                   // line 21 as read; written as "0"
+  bool DbaseOn = false;                                       // line 22
+};
+
+// The parameters of the running contest.
+ContestParameters& Params();
+// Back to the start values (empty texts, KeyPort 744, no memories).
+void ResetParameters();
+// F1..F12 as n = 1..12.
+CwMemoryText& CwMemory(int n);
+
+// Reads ParFileName. Texts longer than their field are cut; a file that is
+// too short, or whose line 7, 20 or 21 is not a number, ends the program with
+// the run-time error report. Line 22: the database is on unless the line is
+// FALSE in any case of letters ("false" too: the same word). KeyPort is
+// checked against the ports present now: one that matches none becomes LPT1's
+// base + 2 (2 when there is no LPT1).
+void ReadParameters();
+// Rewrites ParFileName atomically with the 22 lines.
+void WriteParameters();
+
+// The full-screen form of a new contest. Returns after writing the parameter
+// file (Ctrl-Enter); Esc ends the program with "Program aborted by user..."
+// and exit code 0, writing nothing.
+void RunContestSetup();
+// The default CW memories built from the station call (F2 and F5 untouched).
+void SetDefaultCwMemories();
+
+// "COMn" / "LPTn" for the port at KeyPort, empty when none matches. It also
+// selects the keying routines of that kind of port (and sets bits 0 and 3 of
+// a parallel control register), through PortFamilyHooks.
+ShortString<4> DerivePortName();
+
+// The keyer fills these; empty until then.
+struct PortHooks {
+  void (*SelectSerialFamily)() = nullptr;
+  void (*SelectParallelFamily)() = nullptr;
+};
+PortHooks& PortFamilyHooks();
