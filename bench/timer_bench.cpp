@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,11 +146,12 @@ void RunPhase(bool idle, const Options& opt) {
   std::printf("  %s keyer: ", idle ? "idle" : "busy");
   PrintLateness(std::move(lateness));
   std::printf(", %s", idle ? "user ticks only" : "every tick");
-  std::printf("\n    ticks %llu, missed %llu; keyer thread cpu %.3f%% of a core, wake-ups %.1f/s (%.1f/s "
-              "voluntary switches)",
-              static_cast<unsigned long long>(end.raised - start.raised),
-              static_cast<unsigned long long>(end.missed - start.missed), 100.0 * thread_cpu / elapsed,
-              (end.wakeups - start.wakeups) / secs, switches / secs);
+  std::printf(
+      "\n    ticks %llu, missed %llu; keyer thread cpu %.3f%% of a core, wake-ups %.1f/s (%.1f/s "
+      "voluntary switches)",
+      static_cast<unsigned long long>(end.raised - start.raised),
+      static_cast<unsigned long long>(end.missed - start.missed), 100.0 * thread_cpu / elapsed,
+      (end.wakeups - start.wakeups) / secs, switches / secs);
   if (!opt.load) std::printf("; process cpu %.3f%% of a core", 100.0 * proc_cpu / elapsed);
   std::printf("\n");
 }

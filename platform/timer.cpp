@@ -182,7 +182,8 @@ long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value, const 
 
 // Sleeps until deadline_ns (absolute, monotonic) or until the wake word moves on from seen.
 void SleepUntil(std::int64_t deadline_ns, std::uint32_t seen) {
-  const timespec ts{static_cast<time_t>(deadline_ns / kNsPerSecond), static_cast<long>(deadline_ns % kNsPerSecond)};
+  const timespec ts{static_cast<time_t>(deadline_ns / kNsPerSecond),
+                    static_cast<long>(deadline_ns % kNsPerSecond)};
   while (g_wake_word.load(std::memory_order_acquire) == seen) {
     if (Futex(&g_wake_word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &ts) != 0 && errno != EINTR) return;
     if (NowNs() >= deadline_ns) return;

@@ -78,7 +78,8 @@ void Kick();
 // How the ticks are driven: by the thread in real time (programs), or one by
 // one from a test (FireTicks). Manual is the default until SetRealTime(true).
 void SetRealTime(bool on);
-void FireTicks(int count);  // manual mode: raise 08h count times, each under the lock
+void FireTicks(int count);  // manual mode: raise 08h count times, each under the lock;
+                            // nothing while the thread runs (a tick never runs twice)
 
 // Stops the thread (exit path); safe to call when it never ran.
 void Stop();

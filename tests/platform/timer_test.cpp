@@ -88,7 +88,11 @@ TEST_F(Timer, BiosTimerRaisesTheUserTickThroughTheVector) {
 }
 
 TEST_F(Timer, ReloadIsTakenLowByteThenHighByte) {
-  struct Row { std::uint8_t low, high; std::uint16_t reload; const char* why; };
+  struct Row {
+    std::uint8_t low, high;
+    std::uint16_t reload;
+    const char* why;
+  };
   const Row rows[] = {
       {0x45, 0x17, 0x1745, "5957, the keyer rate"},
       {0xFF, 0xFF, 0xFFFF, "65535, the normal rate"},
@@ -134,12 +138,12 @@ struct Watch {
   std::atomic<bool> in_guard{false};
   std::atomic<bool> stopped{false};
   std::atomic<int> ticks{0};
-  std::atomic<int> overlaps{0};     // handler ran inside a foreground section, or after Stop
-  std::atomic<int> repeated{0};      // grid number not above the last: ran twice or backwards
+  std::atomic<int> overlaps{0};          // handler ran inside a foreground section, or after Stop
+  std::atomic<int> repeated{0};          // grid number not above the last: ran twice or backwards
   std::atomic<std::int64_t> skipped{0};  // grid numbers jumped over; must be the counted misses
-  std::atomic<int> early{0};        // raised before its grid point
-  std::atomic<int> stale{0};        // grid point passed before a foreground section, raised after it
-  std::int64_t last_index = 0;      // handler side, under the keyer lock
+  std::atomic<int> early{0};             // raised before its grid point
+  std::atomic<int> stale{0};             // grid point passed before a foreground section, raised after it
+  std::int64_t last_index = 0;           // handler side, under the keyer lock
   std::uint64_t last_missed = 0;
   std::atomic<std::int64_t> section_start{0};
 };
@@ -149,8 +153,10 @@ void WatchingTick() {
   Watch& w = *g_watch;
   if (w.in_guard || w.stopped) ++w.overlaps;
   const std::int64_t index = timer::TickIndex();
-  if (index <= w.last_index) ++w.repeated;
-  else w.skipped += index - w.last_index - 1;
+  if (index <= w.last_index)
+    ++w.repeated;
+  else
+    w.skipped += index - w.last_index - 1;
   w.last_index = index;
   if (sysclock::MonotonicNs() < timer::TickDeadlineNs()) ++w.early;
   if (timer::TickDeadlineNs() <= w.section_start) ++w.stale;
@@ -189,9 +195,11 @@ class RealTimeTimer : public Timer {
   // Foreground sections, as the logger's writers take them, until `ticks` handler runs.
   void HoldSectionsUntil(int ticks) {
     ASSERT_TRUE(WaitFor([&] {
+      // Grid points passed before Lock() is called must all be raised when it returns.
+      const std::int64_t before_lock = sysclock::MonotonicNs();
       timer::Guard guard;
       watch_.in_guard = true;
-      watch_.section_start = sysclock::MonotonicNs();
+      watch_.section_start = before_lock;
       std::this_thread::yield();
       watch_.in_guard = false;
       return watch_.ticks >= ticks;
