@@ -443,11 +443,62 @@ bool SwallowedByDiscard(unsigned char c, bool& done) {
   return IsFinal(c);
 }
 
+// --- The Ctrl-A prefix -------------------------------------------------------
+
+constexpr Code kCtrlA = 1;
+constexpr int kMaxCtrlAPrefixes = 3;  // Alt, Ctrl, Shift
+
+// The function key number (1..12) of a plain F-key code, else 0.
+int PlainFunctionNumber(Code c) {
+  for (int n = 1; n <= 12; ++n)
+    if (c == key::F(n)) return n;
+  return 0;
+}
+
+// A decoded key as it becomes with the prefix's modifier; unchanged when DOS
+// has no such combination.
+Code WithPrefix(Code c, int prefixes) {
+  const unsigned mods = prefixes == 1 ? kAlt : prefixes == 2 ? kCtrl : kShift;
+  if (const int n = PlainFunctionNumber(c); n != 0) return KeyCode(FunctionKey(n), mods);
+  if (c == key::kEnter || c == key::kCtrlEnter) return mods == kShift ? c : key::kCtrlEnter;
+  if (mods == kShift) return c;
+  for (const CursorCodes& cc : kCursorCodes)
+    if (c == cc.plain) return cc.ctrl;
+  if (c < 0x80 && (IsLetter(c) || IsDigit(c))) {
+    if (mods == kAlt) return AltOf(c);
+    if (IsLetter(c)) return key::Ctrl(static_cast<char>(c));
+  }
+  return c;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<key::Code>& out) {
+  std::vector<key::Code> keys;
+  Decode(bytes, keys);
+  ApplyCtrlAPrefix(keys, out);
+}
+
+void KeyDecoder::ApplyCtrlAPrefix(const std::vector<key::Code>& keys, std::vector<key::Code>& out) {
+  for (const key::Code c : keys) {
+    if (c == kCtrlA) {
+      ctrl_a_prefixes_ = ctrl_a_prefixes_ >= kMaxCtrlAPrefixes ? 0 : ctrl_a_prefixes_ + 1;
+      continue;
+    }
+    if (ctrl_a_prefixes_ == 0) {
+      out.push_back(c);
+      continue;
+    }
+    const int prefixes = ctrl_a_prefixes_;
+    ctrl_a_prefixes_ = 0;
+    if (c == key::kEsc) continue;  // Esc cancels the prefix
+    out.push_back(WithPrefix(c, prefixes));
+  }
+}
+
+void KeyDecoder::Decode(std::string_view bytes, std::vector<key::Code>& out) {
   pending_.append(bytes);
   const std::string_view all(pending_);
   std::size_t pos = 0;
@@ -467,6 +518,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<key::Code>& out) {
 }
 
 void KeyDecoder::Timeout(std::vector<key::Code>& out) {
+  std::vector<key::Code> keys;
+  TimeoutKeys(keys);
+  ApplyCtrlAPrefix(keys, out);
+}
+
+void KeyDecoder::TimeoutKeys(std::vector<key::Code>& out) {
   discarding_ = false;  // the rest of a swallowed sequence never came
   const std::string_view kept(pending_);
   std::size_t escs = 0;

@@ -7,6 +7,11 @@
 // Esc once the timeout has passed with nothing after it. Unknown sequences
 // are dropped whole, never typed into a field.
 //
+// Ctrl-A is a prefix with no time limit, for keys that a desktop keeps and
+// that are hard to press within the Esc timeout: Ctrl-A then a key is that key
+// with Alt, Ctrl-A twice with Ctrl, three times with Shift; Esc after Ctrl-A
+// cancels it. (Ctrl-A itself has no use in the programs.)
+//
 // Pure: no terminal, no clock. The terminal backend feeds it what read()
 // returns and calls Timeout() when the Esc timeout expires.
 #pragma once
@@ -35,7 +40,12 @@ class KeyDecoder {
   bool Pending() const;
 
  private:
+  void Decode(std::string_view bytes, std::vector<key::Code>& out);
+  void TimeoutKeys(std::vector<key::Code>& out);
+  void ApplyCtrlAPrefix(const std::vector<key::Code>& keys, std::vector<key::Code>& out);
+
   KeyDecoderOptions options_;
   std::string pending_;      // bytes of an unfinished key, at most a sequence long
   bool discarding_ = false;  // swallowing the rest of an over-long sequence
+  int ctrl_a_prefixes_ = 0;  // Ctrl-A presses waiting for their key
 };

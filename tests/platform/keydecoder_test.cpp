@@ -365,6 +365,27 @@ TEST(KeyDecoder, EscPrefixReachesSwallowedKeys) {
   });
 }
 
+TEST(KeyDecoder, CtrlAPrefixHasNoTimeLimit) {
+  CheckRows({
+      {"\x01\x1bOS\x01x\x01" "1", {key::AltF(4), key::AltLetter('X'), key::AltDigit('1')},
+       "Ctrl-A + key = Alt-key"},
+      {"\x01\x01\x1bOP\x01\x01\x1b[1;5S", {key::CtrlF(1), key::CtrlF(4)}, "twice = Ctrl (already Ctrl stays Ctrl)"},
+      {"\x01\x01\x01\x1bOP\x01\x01\x01\x1b[24~", {key::ShiftF(1), key::ShiftF(12)}, "three times = Shift"},
+      {"\x01\r\x01\x01\x1b[5~", {key::kCtrlEnter, key::kCtrlPgUp}, "Ctrl-Enter, Ctrl-PgUp"},
+      {"\x01\x01\x01\x01" "a", {'a'}, "a fourth Ctrl-A clears the prefix"},
+      {"\x01+", {'+'}, "a key with no Alt form stays as it is"},
+  });
+}
+
+TEST(KeyDecoder, EscCancelsTheCtrlAPrefix) {
+  KeyDecoder d;
+  std::vector<key::Code> out;
+  d.Feed("\x01\x1b", out);
+  d.Timeout(out);
+  d.Feed("\x1b[A", out);
+  EXPECT_EQ(Hex({key::kUp}), Hex(out)) << "no Esc comes out, and Up stays plain";
+}
+
 // --- Esc timing --------------------------------------------------------------
 
 TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
