@@ -1,0 +1,170 @@
+// The per-band tallies and the multiplier steps; see scoring.h. Foreground only.
+#include "logger/rules/scoring.h"
+
+#include <cmath>
+#include <string>
+
+#include "logger/core/fieldeditor.h"
+#include "logger/core/logstore.h"
+#include "logger/core/logwindow.h"
+#include "platform/console.h"
+#include "toolkit/video.h"
+#include "toolkit/window.h"
+
+namespace {
+
+struct BandTally {
+  std::array<ShortString<2>, kProvinceSlots + 1> worked{};  // 1..12
+  int mult_count = 0;
+  std::uint16_t qsos = 0;
+  std::int32_t points = 0;
+};
+
+// Index 0 is "no band" and stays empty: nothing ever adds to it.
+std::array<BandTally, kBandCount + 1> g_bands{};
+
+const ShortString<2> kNone{};
+
+bool ValidBand(int b) { return b >= 1 && b <= kBandCount; }
+
+int BandOf(const QsoRecord& r) { return Countable(r) ? BandPosition(r.Band.view()) : 0; }
+
+void CountQso(const QsoRecord& r) {
+  const int b = BandOf(r);
+  if (b == 0) return;
+  g_bands[b].qsos = static_cast<std::uint16_t>(g_bands[b].qsos + 1);
+  g_bands[b].points += r.Points;
+}
+
+// Column 56 of the entry row; the log window is current.
+void ShowMultColumn(std::string_view text) {
+  PlaceCursor(logcol::kMult, EntryRow());
+  WriteText(text);
+}
+
+constexpr std::string_view kCheckText = "QRX - log check..";
+constexpr int kCheckX = 32, kCheckY = 20, kCheckColour = 11;
+constexpr int kNeededColumn = 13, kNeededBlanks = 37;
+constexpr std::uint8_t kBoxTitleAttr = 79, kBoxFrameAttr = 78;
+constexpr int kMaxHalfWidth = 39;
+
+}  // namespace
+
+void ZeroTallies() { g_bands = {}; }
+
+const ShortString<2>& WorkedMults(int band, int slot) {
+  if (!ValidBand(band) || slot < 1 || slot > kProvinceSlots) return kNone;
+  return g_bands[band].worked[slot];
+}
+int MultCount(int band) { return ValidBand(band) ? g_bands[band].mult_count : 0; }
+std::uint16_t BandQsos(int band) { return ValidBand(band) ? g_bands[band].qsos : 0; }
+std::int32_t BandPoints(int band) { return ValidBand(band) ? g_bands[band].points : 0; }
+
+int RecountMultCount(int band) {
+  if (!ValidBand(band)) return 0;
+  int n = 0;
+  for (int i = 1; i <= kProvinceSlots; ++i)
+    if (!g_bands[band].worked[i].empty()) ++n;
+  g_bands[band].mult_count = n;
+  return n;
+}
+
+std::int32_t TotalMults() {
+  std::int32_t total = 0;
+  for (int b = 1; b <= kBandCount; ++b) total += g_bands[b].mult_count;
+  return total;
+}
+std::int32_t TotalPoints() {
+  std::int32_t total = 0;
+  for (int b = 1; b <= kBandCount; ++b) total += g_bands[b].points;
+  return total;
+}
+std::int32_t Score() { return TotalMults() * TotalPoints(); }
+
+bool Countable(const QsoRecord& r) { return BandPosition(r.Band.view()) != 0 && ModePosition(r.Mode.view()) != 0; }
+
+bool CheckNewMult(std::uint16_t n) {
+  QsoRecord& r = Slot(n);
+  const int b = BandOf(r);
+  if (b == 0) {
+    r.Mult.clear();
+    return false;
+  }
+  BandTally& t = g_bands[b];
+  // Compared with the filled slots and the first empty one, so an empty
+  // province is never new while the band has room; a full band takes no more.
+  for (int i = 1; i <= kProvinceSlots; ++i) {
+    if (t.worked[i] == r.Prov) break;
+    if (t.worked[i].empty()) {
+      t.worked[i] = r.Prov.view();
+      ++t.mult_count;
+      return true;
+    }
+  }
+  r.Mult.clear();
+  return false;
+}
+
+void TallyLoadedRecord(std::uint16_t k) {
+  CheckNewMult(k);
+  CountQso(Slot(k));
+}
+
+namespace {
+bool EntryLineCounts(int band) { return ValidBand(band) && Countable(CurrentRecord()); }
+}  // namespace
+
+void AddBandPoints(int band, int points) {
+  if (EntryLineCounts(band)) g_bands[band].points += points;
+}
+
+void AddBandQso(int band) {
+  if (EntryLineCounts(band)) g_bands[band].qsos = static_cast<std::uint16_t>(g_bands[band].qsos + 1);
+}
+
+void RecountLog(std::uint16_t n) {
+  ShowMessageBox(kCheckX, kCheckY, kCheckText, kCheckColour);
+  if (EntryFlags().duplicate) Slot(n).Points = 0;
+  ZeroTallies();
+  std::string mark = "  ";
+  for (std::uint16_t j = 1; j < NextQso(); ++j) {
+    QsoRecord& r = Slot(j);
+    CountQso(r);
+    const bool is_new = CheckNewMult(j);
+    if (j != n) continue;
+    if (is_new) r.Mult = r.Prov.view();
+    mark = is_new ? r.Prov.str() : "  ";
+  }
+  ClosePopup();
+  ShowMultColumn(mark);
+}
+
+void ShowNeeded(std::string_view prov) {
+  const int x0 = CursorX(), y0 = CursorY();
+  std::string text = " \"" + std::string(prov) + "\" needed -> ";
+  for (int b = 1; b <= kBandCount; ++b) {
+    bool needed = true;
+    for (int j = 1; j <= MultCount(b); ++j)
+      if (WorkedMults(b, j) == prov) needed = false;
+    if (!needed) continue;
+    text += BandCode(b);
+    text += ' ';
+  }
+  // The dupe window area, neither cleared nor recoloured.
+  SetTextWindow(1, 19, 61, 25);
+  PlaceCursor(kNeededColumn, 1);
+  WriteText(std::string(kNeededBlanks, ' '));
+  PlaceCursor(kNeededColumn, 1);
+  WriteText(text);
+  SelectLogWindow();
+  PlaceCursor(x0, y0);
+}
+
+void ShowMessageBox(int x, int y, std::string_view text, std::uint8_t colour) {
+  // Half the length rounded, halves up, plus the frame and a blank.
+  int h = static_cast<int>(std::lround(static_cast<double>(text.size()) / 2.0)) + 2;
+  if (h > kMaxHalfWidth) h = kMaxHalfWidth;
+  OpenPopup(x - h, y, x + h, y + 2, "", kBoxTitleAttr, kBoxFrameAttr);
+  ClearWindow();
+  PutString(3, 1, text, colour);
+}
