@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Two characters, the high and the low nibble: 0x26 gives "26", 0xAF "AF".
 std::string HexByte(std::uint8_t value);
@@ -50,6 +51,11 @@ struct StartupHooks {
   void (*InstallKeyer)() = nullptr;
 };
 StartupHooks& StartHooks();
+
+// One-line notes of the platforms set-up (ports that could not be opened,
+// ...), kept for the status panel.
+void KeepStartNotes(std::vector<std::string> notes);
+const std::vector<std::string>& StartNotes();
 
 // The message for a command-line name that is no valid file name.
 std::string InvalidNameMessage(std::string_view name);

@@ -1,0 +1,320 @@
+// The entry loop's states and the steps of a completed QSO; see entryloop.h.
+// Foreground only.
+#include "logger/core/entryloop.h"
+
+#include <string>
+
+#include "logger/core/fieldeditor.h"
+#include "logger/core/logfile.h"
+#include "logger/core/logstore.h"
+#include "logger/core/logwindow.h"
+#include "logger/core/parameters.h"
+#include "logger/core/startup.h"
+#include "platform/console.h"
+
+namespace {
+
+EntryLoopHooks g_hooks;
+bool g_database_hit = false;
+
+enum class State : std::uint8_t {
+  kLineStart,
+  kCall,
+  kCheck,
+  kReportSent,
+  kReportReceived,
+  kProvince,
+  kComplete,
+};
+
+// The lower area below the log window, where notes go.
+constexpr int kLowerLeft = 1, kLowerTop = 19, kLowerRight = 61, kLowerBottom = 25;
+constexpr int kBlue = 1, kYellow = 14;
+
+using namespace exitcode;
+
+bool NewQso() { return CurQso() == NextQso(); }
+int& Row() { return EntryRow(); }
+
+// Text at a column of the entry row, followed by one blank.
+void ShowWithBlank(int column, std::string_view text) {
+  PlaceCursor(column, Row());
+  WriteText(text);
+  WriteChar(' ');
+}
+void ShowAt(int column, std::string_view text) {
+  PlaceCursor(column, Row());
+  WriteText(text);
+}
+
+bool IsProvince(std::string_view text) {
+  const auto test = FieldEditorHooks().IsProvinceCode;
+  return test != nullptr && test(text);
+}
+
+bool FixPrefixOn() {
+  const auto fix = FieldEditorHooks().FixPrefix;
+  return fix != nullptr && fix();
+}
+
+void QuitAsked() {
+  if (g_hooks.QuitDialog != nullptr) g_hooks.QuitDialog();
+}
+
+void ShowStatistics(std::uint16_t qsos) {
+  if (FieldEditorHooks().ShowStatistics != nullptr) FieldEditorHooks().ShowStatistics(qsos);
+}
+
+// One note in the lower area; the log window is current again afterwards.
+void ShowLowerNote(std::string_view text) {
+  const int x = CursorX(), y = CursorY();
+  SetTextWindow(kLowerLeft, kLowerTop, kLowerRight, kLowerBottom);
+  SetBackground(kBlue);
+  ClearWindow();
+  SetTextColour(kYellow);
+  PlaceCursor(2, 1);
+  WriteText(text);
+  SelectLogWindow();
+  PlaceCursor(x, y);
+}
+
+State LineStart() {
+  QsoRecord& r = CurrentRecord();
+  if (NewQso()) {
+    r.Band = BandCode(BandIndex());
+    r.Mode = ModeCode(ModeIndex());
+    r.Rs = DefaultRstOf(ModeIndex());
+    r.Rr = DefaultRstOf(ModeIndex());
+  }
+  ShowWithBlank(logcol::kNr, r.Nr.view());
+  ShowWithBlank(logcol::kUtc, r.Utc.view());
+  ShowWithBlank(logcol::kBand, r.Band.view());
+  ShowWithBlank(logcol::kMode, r.Mode.view());
+  ShowWithBlank(logcol::kRs, r.Rs.view());
+  ShowWithBlank(logcol::kRr, r.Rr.view());
+  return State::kCall;
+}
+
+// The call field; call_code keeps the code that left it, for the check.
+State CallField(std::uint8_t& call_code) {
+  QsoRecord& r = CurrentRecord();
+  CallEditor(logcol::kCall, Row(), 14, r.Call, call_code);
+  if (call_code != kQuit && r.Call.empty()) return State::kLineStart;
+  ShowAt(logcol::kCall, r.Call.view());
+  switch (call_code) {
+    case kEnter:
+    case kTab:
+    case kSpace: {
+      const CommandResult result =
+          g_hooks.RunCommandWord != nullptr ? g_hooks.RunCommandWord(r.Call.view()) : CommandResult::kNotCommand;
+      // A command word may have drawn over the line.
+      QsoRecord& line = CurrentRecord();
+      ShowWithBlank(logcol::kMode, line.Mode.view());
+      ShowWithBlank(logcol::kBand, line.Band.view());
+      switch (result) {
+        case CommandResult::kDone:
+          line.Call.clear();
+          return State::kLineStart;
+        case CommandResult::kDoneRefill:
+          line.Call = FixPrefixOn() ? "PA" : "";
+          return State::kLineStart;
+        case CommandResult::kNotCommand:
+          return State::kCheck;
+      }
+      return State::kLineStart;
+    }
+    case kPartialCheck:
+      if (g_hooks.PartialCheck != nullptr) g_hooks.PartialCheck(r.Call.view());
+      return State::kLineStart;
+    case kQuit:
+      QuitAsked();
+      return State::kLineStart;
+    default:
+      return State::kLineStart;
+  }
+}
+
+State Check(std::uint8_t call_code) {
+  QsoRecord& r = CurrentRecord();
+  if (g_hooks.CheckCallDigit != nullptr) g_hooks.CheckCallDigit(r.Call.view());
+  if (NewQso()) {  // a band or mode key may have changed them
+    r.Band = BandCode(BandIndex());
+    r.Mode = ModeCode(ModeIndex());
+  }
+  QsoEntryFlags& flags = EntryFlags();
+  const auto check_dupe = FieldEditorHooks().CheckDupe;
+  if (check_dupe != nullptr) flags.duplicate = check_dupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  if (!flags.duplicate && Params().DbaseOn && g_hooks.LookUpCall != nullptr)
+    g_database_hit = g_hooks.LookUpCall(r.Call.view(), r);
+  if (g_database_hit) ShowAt(logcol::kProv, r.Prov.view());
+  r.Points = flags.duplicate ? 0 : 1;
+  ShowAt(logcol::kPoints, std::to_string(r.Points));
+  if (call_code == kEnter) return State::kReportSent;
+  if (call_code == kTab) return State::kReportReceived;
+  return State::kProvince;
+}
+
+State ReportSent() {
+  QsoRecord& r = CurrentRecord();
+  std::uint8_t code = kEditing;
+  ReportEditor(logcol::kRs, Row(), 3, r.Rs, code);
+  ShowWithBlank(logcol::kRs, CurrentRecord().Rs.view());
+  switch (code) {
+    case kEnter:
+      return State::kReportReceived;
+    case kSpace:
+      return State::kProvince;
+    case kTab:
+    case kLineWiped:
+      return State::kLineStart;
+    case kQuit:
+      QuitAsked();
+      return State::kReportSent;
+    default:
+      return State::kReportSent;
+  }
+}
+
+State ReportReceived() {
+  QsoRecord& r = CurrentRecord();
+  std::uint8_t code = kEditing;
+  ReportEditor(logcol::kRr, Row(), 3, r.Rr, code);
+  ShowWithBlank(logcol::kRr, CurrentRecord().Rr.view());
+  switch (code) {
+    case kEnter:
+      return State::kProvince;
+    case kTab:
+      return State::kReportSent;
+    case kRedisplay:
+    case kKeyerControl:
+      return State::kReportReceived;
+    case kLineWiped:
+      return State::kLineStart;
+    case kQuit:
+      QuitAsked();
+      return State::kReportReceived;
+    default:  // Space and the memory keys among them
+      return State::kProvince;
+  }
+}
+
+State Province() {
+  QsoRecord& r = CurrentRecord();
+  SetCursorPos(static_cast<int>(r.Prov.length()) + 1);
+  std::uint8_t code = kEditing;
+  ProvinceEditor(logcol::kProv, Row(), 2, r.Prov, code);
+  QsoRecord& line = CurrentRecord();
+  ShowAt(logcol::kProv, line.Prov.view());
+  switch (code) {
+    case kEnter:
+      if (IsProvince(line.Prov.view())) return State::kComplete;
+      line.Prov.clear();
+      return State::kProvince;
+    case kTab:
+      return State::kReportReceived;
+    case kSpace:
+    case kLineWiped:
+      return State::kLineStart;
+    case kQuit:
+      QuitAsked();
+      return State::kProvince;
+    default:
+      return State::kProvince;
+  }
+}
+
+// The call database learns the call unless its look-up found this province.
+void LearnFromQso(const QsoRecord& r) {
+  if (!Params().DbaseOn) return;
+  const bool known = g_hooks.IsKnownProvince != nullptr && g_hooks.IsKnownProvince(r.Prov.view());
+  if ((!g_database_hit || !known) && g_hooks.LearnCall != nullptr) g_hooks.LearnCall(r.Call.view(), r.Prov.view());
+  if (g_hooks.ClearFoundProvinces != nullptr) g_hooks.ClearFoundProvinces();
+}
+
+State Complete() {
+  const bool is_new = NewQso();
+  if (is_new && LogFull()) {
+    ShowLowerNote(LogFullMessage());
+    return State::kLineStart;
+  }
+  const std::uint16_t n = CurQso();
+  QsoRecord& r = CurrentRecord();
+  if (is_new) {
+    r.Utc = StampTime();
+    r.Date = StampDate();
+    r.Band = BandCode(BandIndex());
+    if (g_hooks.AddBandPoints != nullptr) g_hooks.AddBandPoints(BandIndex(), r.Points);
+    ShowAt(logcol::kUtc, r.Utc.view());
+  }
+  ShowAt(logcol::kMode, r.Mode.view());
+  PlaceCursor(logcol::kMult, Row());
+  LearnFromQso(r);
+  if (is_new) {
+    if (g_hooks.CheckNewMult != nullptr && g_hooks.CheckNewMult(n)) {
+      ShowAt(logcol::kMult, r.Prov.view());
+      r.Mult = r.Prov.view();
+    }
+    if (g_hooks.AddBandQso != nullptr) g_hooks.AddBandQso(BandIndex());
+  } else if (g_hooks.RecountLog != nullptr) {
+    g_hooks.RecountLog(n);
+  }
+  ShowAt(logcol::kPoints, std::to_string(r.Points));
+  WriteLine();  // on the last row the window scrolls up one row
+  WriteQso(n);
+  ShowStatistics(is_new ? NextQso() : static_cast<std::uint16_t>(NextQso() - 1));
+  QsoEntryFlags& flags = EntryFlags();
+  if (flags.send_f3 && g_hooks.SendF3 != nullptr) g_hooks.SendF3(flags.call_corrected, r.Call.view());
+
+  SetCurQso(static_cast<std::uint16_t>(n + 1));
+  if (CurQso() > NextQso()) SetNextQso(CurQso());
+  SetEntryRow(Row() < 7 ? Row() + 1 : 8);
+  flags.ins_sent = false;
+  flags.call_corrected = false;
+  flags.duplicate = false;
+  if (NewQso()) {
+    QsoRecord& next = CurrentRecord();
+    next.Rs = DefaultRstOf(ModeIndex());
+    next.Rr = DefaultRstOf(ModeIndex());
+  }
+  flags.send_f3 = false;
+  return State::kLineStart;
+}
+
+}  // namespace
+
+EntryLoopHooks& LoopHooks() { return g_hooks; }
+bool DatabaseHit() { return g_database_hit; }
+
+std::string LogFullMessage() {
+  return "Log full: " + std::to_string(QsoCapacity() - 1) + " QSOs, no room for another.";
+}
+
+void EntryLoop() {
+  State state = State::kLineStart;
+  std::uint8_t call_code = kEditing;
+  for (;;) {
+    switch (state) {
+      case State::kLineStart:
+        state = LineStart();
+        break;
+      case State::kCall:
+        state = CallField(call_code);
+        break;
+      case State::kCheck:
+        state = Check(call_code);
+        break;
+      case State::kReportSent:
+        state = ReportSent();
+        break;
+      case State::kReportReceived:
+        state = ReportReceived();
+        break;
+      case State::kProvince:
+        state = Province();
+        break;
+      case State::kComplete:
+        state = Complete();
+        break;
+    }
+  }
+}

@@ -1,0 +1,150 @@
+// The log window: drawing and the moves through the log; see logwindow.h.
+// Foreground only.
+#include "logger/core/logwindow.h"
+
+#include <string>
+
+#include "logger/core/fieldeditor.h"
+#include "logger/core/logstore.h"
+#include "platform/console.h"
+#include "toolkit/window.h"
+
+namespace {
+
+int g_entry_row = 1;
+
+constexpr int kFirstRow = 1, kLastRow = kLogWindowRows;
+
+void BlankRow(int row) {
+  PlaceCursor(1, row);
+  ClearToLineEnd();
+}
+
+// A continuous scroll goes on while no key is pending, with a short pause per
+// step so the operator sees it run and can stop it.
+template <typename Step, typename AtEnd>
+void ScrollUntilKey(Step step, AtEnd at_end) {
+  for (;;) {
+    step();
+    if (at_end() || KeyWaiting()) break;
+    Pause(kScrollStepMs);
+    if (KeyWaiting()) break;
+  }
+  FlushKeyboard();
+}
+
+}  // namespace
+
+void SelectLogWindow() {
+  SetTextWindow(kLogWindowLeft, kLogWindowTop, kLogWindowRight, kLogWindowBottom);
+  SetBackground(kLogBackground);
+  SetTextColour(kLogTextColour);
+}
+
+int& EntryRow() { return g_entry_row; }
+void SetEntryRow(int row) { g_entry_row = row; }
+
+void ShowField(int column, int row, int width, std::string_view text) {
+  PlaceCursor(column, row);
+  WriteText(std::string(static_cast<std::size_t>(width + 1), ' '));
+  PlaceCursor(column, row);
+  WriteText(text);
+}
+
+void ShowLogLine(std::uint16_t n, int row) {
+  if (!SlotExists(n)) {
+    BlankRow(row);
+    return;
+  }
+  const QsoRecord& r = Slot(n);
+  ShowField(logcol::kNr, row, 4, r.Nr.view());
+  ShowField(logcol::kUtc, row, 4, r.Utc.view());
+  ShowField(logcol::kCall, row, 14, r.Call.view());
+  ShowField(logcol::kBand, row, 3, r.Band.view());
+  ShowField(logcol::kRs, row, 3, r.Rs.view());
+  ShowField(logcol::kRr, row, 3, r.Rr.view());
+  ShowField(logcol::kProv, row, 2, r.Prov.view());
+  ShowField(logcol::kMode, row, 3, r.Mode.view());
+  PlaceCursor(logcol::kPoints, row);
+  WriteText(std::to_string(r.Points));
+  ShowField(logcol::kMult, row, 2, r.Mult.view());
+}
+
+void RedrawLogWindow(RedrawFrom from) {
+  SetCursorShape(kHiddenCursor);
+  const int cur = CurQso();
+  if (from == RedrawFrom::kTop) {
+    for (int row = kFirstRow; row <= kLastRow; ++row)
+      ShowLogLine(static_cast<std::uint16_t>(cur + row - 1), row);
+  } else if (cur >= kLastRow) {
+    for (int row = kFirstRow; row <= kLastRow; ++row)
+      ShowLogLine(static_cast<std::uint16_t>(cur - kLastRow + row), row);
+  }
+  ShowEditCursor();
+}
+
+void DrawLastQsos() {
+  const int k = CurQso();
+  g_entry_row = 1;
+  int row = 1;
+  const int first = k > 7 ? k - 7 : 1;
+  for (int i = first; i <= k + 1; ++i) {
+    ShowLogLine(static_cast<std::uint16_t>(i), row);
+    if (row <= 7) {
+      ++row;
+      ++g_entry_row;
+    } else {
+      WriteLine();  // on the last row: the window scrolls up one row
+    }
+  }
+  --g_entry_row;
+  SetCurQso(NextQso());
+}
+
+void StepBack() {
+  SetCurQso(static_cast<std::uint16_t>(CurQso() - 1));
+  if (g_entry_row < 2)
+    RedrawLogWindow(RedrawFrom::kTop);
+  else
+    --g_entry_row;
+}
+
+void StepForward() {
+  SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
+  if (g_entry_row > 7)
+    RedrawLogWindow(RedrawFrom::kBottom);
+  else
+    ++g_entry_row;
+}
+
+void PageBack() {
+  for (int steps = 0; steps < kLogWindowRows && CurQso() > 1; ++steps) StepBack();
+}
+
+void PageForward() {
+  for (int steps = 0; steps < kLogWindowRows && CurQso() < NextQso(); ++steps) StepForward();
+}
+
+void ScrollToFirst() {
+  ScrollUntilKey(StepBack, [] { return CurQso() <= 1; });
+}
+
+void ScrollToLast() {
+  ScrollUntilKey(StepForward, [] { return CurQso() >= NextQso(); });
+}
+
+void JumpToFirst() {
+  if (NextQso() < 8) return;
+  SetCurQso(1);
+  g_entry_row = kFirstRow;
+  RedrawLogWindow(RedrawFrom::kTop);
+  PlaceCursor(logcol::kCall, kFirstRow);
+}
+
+void JumpToLast() {
+  if (NextQso() < 8) return;
+  SetCurQso(NextQso());
+  g_entry_row = kLastRow;
+  RedrawLogWindow(RedrawFrom::kBottom);
+  PlaceCursor(logcol::kCall, kLastRow);
+}

@@ -1,0 +1,20 @@
+// morlik, the contest logger: sets up the emulated PC (command line, ports,
+// sound, terminal, keyer timer priority) and runs the logger's start-up,
+// which ends in the entry loop. The program ends in the quit sequence or
+// through the exit path.
+#include "logger/core/startup.h"
+#include "platform/dossystem.h"
+#include "platform/exit.h"
+#include "platform/ports.h"
+#include "platform/sidetone.h"
+#include "platform/terminal.h"
+#include "platform/timer.h"
+
+int main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  KeepStartNotes(ports::Configure());
+  sidetone::Prepare();
+  if (!terminal::Start("MORLIK")) platform::ExitProgram(1, "morlik needs a terminal");
+  timer::SetRealTime(true);
+  RunLogger();
+}
