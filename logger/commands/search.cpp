@@ -1,0 +1,79 @@
+// Search and jump in the log; see search.h. Foreground only.
+#include "logger/commands/search.h"
+
+#include <charconv>
+#include <string>
+
+#include "logger/core/logstore.h"
+#include "logger/core/logwindow.h"
+#include "platform/console.h"
+#include "toolkit/utility.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr int kMaxSearchText = 12;
+constexpr int kMaxJumpText = 5;
+
+// The number the whole text holds (blanks around it allowed); 0 for anything else.
+long WholeNumber(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  const std::size_t last = text.find_last_not_of(' ');
+  const std::string_view digits = text.substr(first, last - first + 1);
+  long value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
+  return value;
+}
+
+// One step back through the log as the search makes it: on row 1 the window
+// scrolls so that the new CurQso is its first line.
+void SearchStepBack() {
+  SetCurQso(static_cast<std::uint16_t>(CurQso() - 1));
+  if (EntryRow() < 2)
+    RedrawLogWindow(RedrawFrom::kTop);
+  else
+    SetEntryRow(EntryRow() - 1);
+}
+
+}  // namespace
+
+bool SlotMatches(std::uint16_t n, std::string_view text) {
+  const QsoRecord& slot = Slot(n);
+  if (RemoveChar(slot.Nr.view(), ' ') == text) return true;
+  return !text.empty() && slot.Call.view().find(text) != std::string_view::npos;
+}
+
+void SearchLog() {
+  OpenPopup(22, 22, 50, 24, " SEARCH ", 11, 12);
+  ClearWindow();
+  SetTextColour(15);
+  PlaceCursor(3, 1);
+  const std::string text = UpperText(ReadLine(kMaxSearchText));
+  ClosePopup();
+  SelectLogWindow();
+  if (CurQso() > 1) {
+    do {
+      SearchStepBack();
+    } while (CurQso() != 1 && !SlotMatches(CurQso(), text));
+    FlushKeyboard();
+  }
+  SelectLogWindow();
+}
+
+void JumpToQso() {
+  OpenPopup(23, 22, 41, 24, " JUMP TO ", 11, 12);
+  ClearWindow();
+  SetTextColour(15);
+  PlaceCursor(3, 1);
+  WriteText("QSO Nr : ");
+  const long n = WholeNumber(ReadLine(kMaxJumpText));
+  ClosePopup();
+  SelectLogWindow();
+  if (n < 1 || n >= NextQso()) return;
+  SetCurQso(static_cast<std::uint16_t>(n));
+  SetEntryRow(1);
+  RedrawLogWindow(RedrawFrom::kTop);
+  PlaceCursor(14, 1);
+}
