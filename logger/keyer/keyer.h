@@ -179,8 +179,16 @@ void ReplaceCwBuffer(std::string_view text);
 void ClearCwBuffer();
 bool CwBufferEmpty();
 std::string CwBufferText();  // a copy (allocates after the lock is given back)
-// Lock held: the same on LockedKeyer().Buffer.
+// Replacing or clearing cuts off the character being sent: the counters go
+// to 0 and a key that was down goes up, so the new text starts cleanly.
+// Lock held: the same on LockedKeyer().Buffer (without the cut-off).
 void AppendLocked(std::string_view text);
+// Lock held: the first count characters replaced by text (cut at 255); the
+// macro expansion's edit of the buffer front.
+void ReplaceFrontLocked(std::size_t count, std::string_view text);
+// Lock held: the counters to 0 and the key up (tone off) when an element
+// was in progress.
+void CutOffCharacterLocked();
 
 // Foreground: the entry line's Call, Rs and Nr copied for the macros (under
 // the lock). The editors call it after every change of the record; the
@@ -219,6 +227,8 @@ void SetToneHz(std::int16_t hz);
 // buffer one blank, counters 0, F1 loop paused with its counter 0).
 void AbortSending();
 void AbortSendingLocked();  // lock held
+// Lock held: the key line of the selected family up, tone off.
+void KeyUpLocked();
 
 // The release steps before a port switch and at quit (read, change one bit,
 // write back, on the register at KeyPort). Foreground / lock held.

@@ -1,0 +1,266 @@
+// The keyer's timing engine: the shared keyer state, the fast timer with its
+// ten keyer ticks and one user tick of every eleven, the element lengths and
+// the counter rule of all elements, the F1 loop timer, the contest running
+// time and the clock in row 1.
+//
+// Contexts: KeyerTick, UserTick and the element actions run on the keyer
+// thread with the keyer lock held; InstallKeyer, RemoveKeyer, ApplySpeed and
+// the getters and setters are foreground calls that take the lock for exactly
+// the change they make (never around the timer's own calls, which stop and
+// start the thread).
+#include <cmath>
+
+#include "logger/keyer/keyer.h"
+#include "platform/console.h"
+#include "platform/dosclock.h"
+#include "platform/ports.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+#include "toolkit/utility.h"
+
+namespace {
+
+KeyerState g_state;
+
+// Fast ticks 0..10; the 11th goes to the previous 08h handler.
+std::int32_t g_tick_divider = 0;
+// User ticks since the last clock update.
+std::uint8_t g_clock_divider = 0;
+
+// Vectors taken over by InstallKeyer, and what they held before.
+constexpr std::uint8_t kTimerVector = 0x08;
+constexpr std::uint8_t kUserTickVector = 0x1C;
+std::uint8_t g_user_vector = 0xFD;
+timer::Handler g_saved_08 = nullptr;
+timer::Handler g_saved_1c = nullptr;
+timer::Handler g_saved_user = nullptr;
+bool g_installed = false;
+
+// Reload 5957 (1745h): 1,193,182 / 5957 = 200.30 Hz.
+constexpr std::uint8_t kFastReloadLow = 0x45;
+constexpr std::uint8_t kFastReloadHigh = 0x17;
+static_assert((kFastReloadHigh << 8 | kFastReloadLow) == 5957);
+constexpr std::uint16_t kTimerPort = 0x40;
+
+// The clock: row 1, columns 71..78 are cells 70..77 of row 0; character bytes only.
+constexpr int kClockOffset = 0x8C;
+static_assert(kClockOffset == (0 * video::kCols + 70) * 2);
+constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5: every 6th user tick
+
+// Keyer ticks have nothing to do while the buffer is empty: the F1 loop is
+// loaded by the user tick, which the idle thread still wakes for.
+bool KeyerIdle() { return g_state.Buffer.empty(); }
+
+void WriteClock() {
+  const ShortString<8> text = ClockText();
+  for (std::size_t i = 0; i < text.length(); ++i)
+    video::Poke(kClockOffset + 2 * static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
+}
+
+// The F1 loop loads its next CQ once the counter has passed the delay.
+void LoadNextCq() {
+  KeyerState& s = g_state;
+  if (!(s.CqLoopCounter > s.CqLoopDelay && s.Buffer.empty() && !s.CqLoopPaused)) return;
+  s.ElementTicks = 0;
+  s.ElementIndex = 0;
+  s.Buffer = s.CqText.view();
+  AppendLocked(std::string_view(&kEndOfMessage, 1));
+  s.CqLoopPaused = false;
+}
+
+}  // namespace
+
+KeyerState& LockedKeyer() { return g_state; }
+
+void ResetKeyer() {
+  const std::uint8_t user_vector = g_user_vector;
+  g_state = KeyerState{};
+  g_state.Actions.ElementGap = ElementGap;
+  g_state.Actions.CharGap = CharGap;
+  g_state.Actions.EndOfChar = EndOfChar;
+  SelectNoPortFamilyLocked();
+  SetElementLengths(g_state.CwSpeed);
+  g_tick_divider = 0;
+  g_clock_divider = 0;
+  g_user_vector = user_vector;
+}
+
+// ---- install and remove ---------------------------------------------------
+
+void InstallKeyer() {
+  if (g_installed) return;
+  g_user_vector = FindFreeVector();
+  g_saved_08 = timer::GetVector(kTimerVector);
+  g_saved_1c = timer::GetVector(kUserTickVector);
+  g_saved_user = timer::GetVector(g_user_vector);
+  // Each handler is in place before the one that raises it.
+  timer::SetVector(g_user_vector, SequencerStep);
+  timer::SetVector(kUserTickVector, UserTick);
+  timer::SetVector(kTimerVector, KeyerTick);
+  timer::SetIdleTest(KeyerIdle);
+  g_installed = true;
+  PortOut(kTimerPort, kFastReloadLow);
+  PortOut(kTimerPort, kFastReloadHigh);
+}
+
+void RemoveKeyer() {
+  if (!g_installed) return;
+  timer::SetVector(kTimerVector, g_saved_08);
+  timer::SetVector(kUserTickVector, g_saved_1c);
+  timer::SetVector(g_user_vector, g_saved_user);
+  // The normal rate stops the keyer thread; it is joined before this returns.
+  PortOut(kTimerPort, 0xFF);
+  PortOut(kTimerPort, 0xFF);
+  timer::SetIdleTest(nullptr);
+  g_installed = false;
+}
+
+bool KeyerInstalled() { return g_installed; }
+std::uint8_t UserVector() { return g_user_vector; }
+
+// ---- the handlers ---------------------------------------------------------
+
+void KeyerTick() {
+  ++g_tick_divider;
+  if (g_tick_divider > 10) {
+    g_tick_divider = 0;
+    if (g_saved_08) g_saved_08();  // the BIOS tick, which raises 1Ch
+    return;
+  }
+  timer::RaiseInterrupt(g_user_vector);
+}
+
+void UserTick() {
+  KeyerState& s = g_state;
+  ++g_clock_divider;
+  if (s.CqLoopOn && !s.CqLoopPaused) ++s.CqLoopCounter;
+  if (s.ContestTimeRunning) ++s.ContestTime;
+  LoadNextCq();
+  if (g_clock_divider > kClockEvery) {
+    WriteClock();
+    g_clock_divider = 0;
+  }
+}
+
+// ---- element lengths and actions -------------------------------------------
+
+void SetElementLengths(std::uint8_t w) {
+  if (w == 0) return;  // no lengths for a zero speed; the old ones stay
+  KeyerState& s = g_state;
+  s.DotTicks = static_cast<std::uint16_t>(200 / w);
+  s.DashTicks = static_cast<std::uint16_t>(s.DashRatio / w);
+  s.GapTicks = static_cast<std::uint16_t>(std::lround(s.SpaceRatio * 140.0 / w));
+  s.CharGapTicks = s.DashTicks;
+}
+
+void ApplySpeed(std::uint8_t w) {
+  {
+    timer::Guard guard;
+    SetElementLengths(w);
+  }
+  while (KeyWaiting()) ReadKeyChar();
+}
+
+bool CountElementTick(std::uint16_t length) {
+  KeyerState& s = g_state;
+  if (s.ElementTicks < length) {
+    ++s.ElementTicks;
+    return false;
+  }
+  s.ElementTicks = 0;
+  ++s.ElementIndex;
+  return true;
+}
+
+void ElementGap() { CountElementTick(g_state.GapTicks); }
+void CharGap() { CountElementTick(g_state.CharGapTicks); }
+
+void EndOfChar() {
+  KeyerState& s = g_state;
+  if (!s.Buffer.empty()) s.Buffer = s.Buffer.view().substr(1);
+  s.ElementTicks = 0;
+  s.ElementIndex = 0;
+}
+
+// ---- the clock ------------------------------------------------------------
+
+ShortString<8> ClockText() {
+  const std::uint32_t ticks = BiosTickCount();
+  const std::uint32_t h = ticks / 65535;
+  std::uint32_t r = ticks % 65535;
+  const std::uint32_t m = r / 1092;
+  r %= 1092;
+  const auto sec = static_cast<std::uint32_t>(r / 18.2);
+  char text[8];
+  const std::uint32_t parts[3] = {h, m, sec};
+  for (int i = 0; i < 3; ++i) {
+    // Right-aligned in width 2 with blanks turned into "0": two digits (hour
+    // 24 stays 24; the counts never reach 100).
+    text[i * 3] = static_cast<char>('0' + parts[i] / 10 % 10);
+    text[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+    if (i < 2) text[i * 3 + 2] = ':';
+  }
+  return ShortString<8>(std::string_view(text, 8));
+}
+
+// ---- foreground getters and setters -----------------------------------------
+
+std::uint8_t CwSpeed() { return g_state.CwSpeed; }
+std::uint8_t CwAccel() { return g_state.CwAccel; }
+std::uint16_t DashRatio() { return g_state.DashRatio; }
+double SpaceRatio() { return g_state.SpaceRatio; }
+
+void SetCwSpeed(std::uint8_t wpm) {
+  timer::Guard guard;
+  g_state.CwSpeed = wpm;
+}
+void SetCwAccel(std::uint8_t wpm) {
+  timer::Guard guard;
+  g_state.CwAccel = wpm;
+}
+void SetDashRatio(std::uint16_t ratio) {
+  timer::Guard guard;
+  g_state.DashRatio = ratio;
+}
+void SetSpaceRatio(double ratio) {
+  timer::Guard guard;
+  g_state.SpaceRatio = ratio;
+}
+
+ElementLengths CurrentElementLengths() {
+  timer::Guard guard;
+  return {g_state.DotTicks, g_state.DashTicks, g_state.GapTicks, g_state.CharGapTicks};
+}
+
+std::int32_t ContestTime() {
+  timer::Guard guard;
+  return g_state.ContestTime;
+}
+void SetContestTime(std::int32_t ticks) {
+  timer::Guard guard;
+  g_state.ContestTime = ticks;
+}
+bool ContestTimeRunning() {
+  timer::Guard guard;
+  return g_state.ContestTimeRunning;
+}
+void SetContestTimeRunning(bool on) {
+  timer::Guard guard;
+  g_state.ContestTimeRunning = on;
+}
+
+CqLoopState CqLoop() {
+  timer::Guard guard;
+  return {g_state.CqLoopOn, g_state.CqLoopPaused, g_state.CqLoopDelay, g_state.CqLoopCounter};
+}
+void SetCqLoop(const CqLoopState& state) {
+  timer::Guard guard;
+  g_state.CqLoopOn = state.CqLoopOn;
+  g_state.CqLoopPaused = state.CqLoopPaused;
+  g_state.CqLoopDelay = state.CqLoopDelay;
+  g_state.CqLoopCounter = state.CqLoopCounter;
+}
+void SetCqText(std::string_view f1_text) {
+  timer::Guard guard;
+  g_state.CqText = f1_text;
+}
