@@ -1,0 +1,99 @@
+// Whole-program scenarios of the logger: each test runs in a fresh temporary
+// directory on the headless machine, writes the contest files it needs, runs
+// the program in-process with a key script (RunLogger, until the script runs
+// out or the quit sequence ends it) and reads the screen and the files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logger/core/entryloop.h"
+#include "logger/core/fieldeditor.h"
+#include "logger/core/logstore.h"
+#include "logger/core/parameters.h"
+#include "logger/core/qsorecord.h"
+#include "logger/core/startup.h"
+#include "platform/dossystem.h"
+#include "platform/headless.h"
+#include "tests/logger/tempdir.h"
+
+namespace scenario {
+
+constexpr key::Code kAltX = key::Extended(45);
+
+// A logged QSO as the entry line writes it, for files the tests prepare.
+inline QsoRecord Logged(std::uint16_t n, std::string_view call, std::string_view prov = "NH",
+                        std::string_view rs = "59 ", std::string_view rr = "59 ") {
+  QsoRecord r = FreshRecord(n);
+  r.Date = "010626";
+  r.Utc = "1000";
+  r.Band = "20 ";
+  r.Call = call;
+  r.Rs = rs;
+  r.Rr = rr;
+  r.Prov = prov;
+  r.Mode = "SSB";
+  r.Points = 1;
+  return r;
+}
+
+inline std::string Bytes(const QsoRecord& r) {
+  const QsoRecordBytes b = RecordToBytes(r);
+  return std::string(b.begin(), b.end());
+}
+
+class Logger : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    ResetParameters();
+    FieldEditorHooks() = {};
+    LoopHooks() = {};
+    StartHooks() = {};
+    EntryFlags() = {};
+  }
+  void TearDown() override {
+    ReleaseLog();
+    InTempDir::TearDown();
+  }
+
+  // A parameter file as the set-up form writes it.
+  void WriteParFile(const std::string& name = "TEST.PAR") {
+    const char* lines[] = {"PA0ABC", "CW", "JAN", "", "", "SOSB", "1020", "CQ TEST", "", "TU", "", "", "", "",
+                           "", "", "", "", "", "0", "0", "FALSE"};
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    testdir::WriteBytes(name, text);
+  }
+  // n logged QSOs with calls PA1XA, PA2XA, ...
+  void WriteLog(int n, const std::string& name = "TEST.LOG") {
+    std::string bytes;
+    for (int i = 1; i <= n; ++i) bytes += Bytes(Logged(static_cast<std::uint16_t>(i), CallOf(i)));
+    testdir::WriteBytes(name, bytes);
+  }
+  static std::string CallOf(int i) { return "PA" + std::to_string(i) + "XA"; }
+
+  // Runs the program; the first key answers the clock dialog.
+  platform::ProgramEnded RunProgram(std::vector<const char*> args = {"morlik", "TEST"}) {
+    SetCommandLine(static_cast<int>(args.size()), args.data());
+    return headless::Run(RunLogger);
+  }
+  static void ConfirmClockThen() { headless::PressKeys({key::kEsc}); }
+
+  // Row r (1..8) of the log window, its 59 columns.
+  static std::string WindowRow(int r) { return headless::Text(2, 9 + r, 59); }
+  // Columns [column, column + width) of row r, counted inside the window.
+  static std::string Field(int column, int r, int width) { return headless::Text(column + 1, 9 + r, width); }
+
+  std::vector<std::string> LogRecords(const std::string& name = "TEST.LOG") {
+    const std::string bytes = testdir::ReadBytes(name);
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at + kQsoRecordBytes <= bytes.size(); at += kQsoRecordBytes)
+      out.push_back(bytes.substr(at, kQsoRecordBytes));
+    return out;
+  }
+};
+
+}  // namespace scenario
