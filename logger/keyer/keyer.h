@@ -77,7 +77,7 @@ struct KeyerState {
   std::int32_t ContestTime = 0;
   bool ContestTimeRunning = true;
   // Keying port and sidetone.
-  std::uint16_t KeyPort = 744;  // serial base + 4 or parallel base + 2
+  std::uint16_t KeyPort = 744;  // copy of Params().KeyPort: serial base + 4 or parallel base + 2
   bool SidetoneOn = true;
   std::int16_t ToneHz = 500;
   // Copy of the entry line's QSO (slot CurQso) for the macros; the
@@ -201,12 +201,14 @@ void PublishEntryQsoNow();  // runs that function, if any
 
 // ---- keying ports (keyports.cpp) ------------------------------------------
 
-// Foreground, each under the lock. The family takes over KeyPort as it
-// stands (SetKeyPort first) and derives KeyPortName from it.
+// Foreground, each under the lock. The family takes over KeyPort as the
+// contest parameters hold it (Params().KeyPort, or SetKeyPort first) and
+// derives KeyPortName from it.
 void SelectSerialFamily();
 void SelectParallelFamily();
-void SelectNoPortFamily();  // times, sounds and aborts, keys nothing
-void SetKeyPort(std::uint16_t port);
+void SelectNoPortFamily();            // times, sounds and aborts, keys nothing
+void SetKeyPort(std::uint16_t port);  // Params().KeyPort and the keyer's copy
+void SetKeyPortLocked(std::uint16_t port);
 std::uint16_t KeyPort();
 // Lock held: the same three selections.
 void SelectSerialFamilyLocked();

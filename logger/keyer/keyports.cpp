@@ -10,6 +10,7 @@
 // or their "Locked" forms inside a caller's timer::Guard. Every bit change is
 // a read of the register, a change of that one bit and a write back, so the
 // device line changes in the tick that makes the change.
+#include "logger/core/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "platform/console.h"
 #include "platform/ports.h"
@@ -110,6 +111,7 @@ ShortString<4> PortName(KeyFamily family) {
 }
 
 void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementAction abort) {
+  LockedKeyer().KeyPort = Params().KeyPort;
   ElementActionTable& a = LockedKeyer().Actions;
   a.DotElement = dot;
   a.DashElement = dash;
@@ -164,9 +166,13 @@ ShortString<4> KeyPortName() {
 
 void SetKeyPort(std::uint16_t port) {
   timer::Guard guard;
+  SetKeyPortLocked(port);
+}
+void SetKeyPortLocked(std::uint16_t port) {
+  Params().KeyPort = port;
   LockedKeyer().KeyPort = port;
 }
-std::uint16_t KeyPort() { return LockedKeyer().KeyPort; }
+std::uint16_t KeyPort() { return Params().KeyPort; }
 
 bool SidetoneOn() { return LockedKeyer().SidetoneOn; }
 void SetSidetoneOn(bool on) {
