@@ -1,0 +1,142 @@
+#include "logger/core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "logger/core/contest.h"
+#include "logger/core/logwindow.h"
+#include "platform/dosclock.h"
+#include "tests/logger/core/scenario.h"
+
+namespace {
+
+using scenario::Logger;
+
+TEST(TimeStamps, TicksBecomeHoursAndMinutesWithLeadingZeros) {
+  struct Row {
+    std::uint32_t ticks;
+    const char* hhmm;
+  };
+  const Row rows[] = {
+      {0, "0000"},
+      {65535 * 3 + 1092 * 7, "0307"},
+      {65535 * 3 + 1092 * 7 - 1, "0306"},
+      {65535 * 23 + 1092 * 59 + 1091, "2359"},
+      {65535 * 12, "1200"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ticks);
+    EXPECT_EQ(r.hhmm, StampTimeFromTicks(r.ticks));
+  }
+}
+
+TEST(TimeStamps, HexByteAndTheDateOfTheClock) {
+  EXPECT_EQ("26", HexByte(0x26));
+  EXPECT_EQ("AF", HexByte(0xAF));
+  EXPECT_EQ("00", HexByte(0));
+  headless::Start();  // 6 June 2026, 12:00 UTC
+  EXPECT_EQ("060626", StampDate());
+  EXPECT_EQ("1200", StampTime());
+  ASSERT_TRUE(SetDate(1999, 12, 31));
+  ASSERT_TRUE(SetTime(0, 5, 0, 0));
+  EXPECT_EQ("311299", StampDate());
+  EXPECT_EQ("0005", StampTime());
+  headless::Stop();
+}
+
+TEST(ContestNames, WhichNamesAreValid) {
+  struct Row {
+    const char* name;
+    bool valid;
+  };
+  const Row rows[] = {
+      {"VARN2026", true}, {"A", true},     {"PA-0_X", true}, {"", false},     {" A", false},
+      {"A B", false},     {"../X", false}, {"..", false},    {"A.B", false},  {"A/B", false},
+      {"C:", false},      {"A*", false},   {"A?", false},    {"A\\B", false}, {"[A]", false},
+      {"A<B", false},     {"A=B", false},  {"A;B", false},   {"A,B", false},  {"A+B", false},
+      {"(A)", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.valid, IsValidFileName(r.name));
+  }
+  EXPECT_EQ("DEMO", ContestNameFrom("demo"));
+  EXPECT_EQ("ABCDEFGH", ContestNameFrom("abcdefghijk"));
+}
+
+class Startup : public Logger {};
+
+// A bad name on the command line is refused with a message and asked for;
+// no file is made outside the current directory.
+TEST_F(Startup, ANameWithAPathOnTheCommandLineIsAskedForAgain) {
+  std::filesystem::create_directory("sub");
+  std::filesystem::current_path("sub");
+  headless::Type("../y\r");  // refused at the prompt too
+  headless::Type("new\r");
+  headless::PressKeys({key::kEsc});  // leave the set-up form
+  const platform::ProgramEnded end = RunProgram({"morlik", "../x"});
+  EXPECT_EQ(0, end.code);
+  EXPECT_EQ("Program aborted by user...", end.message);
+  EXPECT_EQ("NEW", ContestName());
+  std::filesystem::current_path("..");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+    EXPECT_EQ("./sub", entry.path().string()) << "a file was made";
+}
+
+TEST_F(Startup, TheRefusedNameIsNamedOnScreen) {
+  headless::Type("\r");  // an empty name is refused without a message
+  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "../x"}).code);
+  EXPECT_EQ(InvalidNameMessage("../x").substr(0, 80), headless::Row(1));
+  const std::string screen = headless::Dump();
+  EXPECT_NE(std::string::npos, screen.find("Enter file name (max. 8 char) : ")) << screen;
+}
+
+TEST_F(Startup, WithoutANameTheArchivedContestsAreListed) {
+  WriteParFile("ALPHA.PAR");
+  WriteParFile("beta.par");
+  testdir::WriteBytes("OTHER.LOG", "");
+  headless::Type("a.b\r");  // no valid name: asked again
+  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik"}).code);
+  EXPECT_NE(std::string::npos, headless::Row(3).find(" ARCHIVED CONTEST FILES ")) << headless::Dump();
+  EXPECT_EQ("ALPHA", headless::Text(8, 4, 5));
+  EXPECT_EQ("BETA", headless::Text(8 + 14, 4, 4));
+  EXPECT_NE(std::string::npos, headless::Row(5).find(" kB free")) << headless::Dump();
+  EXPECT_EQ("    Enter file name (max. 8 char) : ", headless::Text(1, 7, 36));
+}
+
+TEST_F(Startup, NameGivenInLowerCaseFindsTheContest) {
+  WriteParFile();
+  WriteLog(3);
+  ConfirmClockThen();
+  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "test"}).code);
+  EXPECT_EQ("TEST", ContestName());
+  EXPECT_EQ("PA0ABC", Params().StationCall.view());
+  EXPECT_EQ(4, EntryRow());
+  EXPECT_EQ(4, CurQso());
+  EXPECT_EQ("   4", Field(logcol::kNr, 4, 4));
+  EXPECT_EQ("PA3XA", Field(logcol::kCall, 3, 5));
+  // The main screen around the window.
+  EXPECT_EQ("TIME -", headless::Text(63, 1, 6));
+  EXPECT_EQ("Alt-H   HELP", headless::Text(66, 24, 12));
+  EXPECT_EQ("\xC9\xCD\xCD\xCD\xCD\xCD#\xCD\xCDUTC", headless::Text(1, 9, 12));
+  EXPECT_EQ(11, headless::Attr(7, 9) & 0x0F);
+  EXPECT_EQ(7, headless::Attr(8, 9) & 0x0F);
+}
+
+// The set-up form runs before a log without its parameter file is loaded.
+TEST_F(Startup, ANewContestIsSetUpThenItsLogIsLoaded) {
+  WriteLog(2);
+  headless::Type("pa0abc\r");  // call
+  headless::PressKeys({key::kEnter});  // mode menu: CW
+  headless::Type("jan\r\r\r");  // operator, addresses
+  headless::PressKeys({key::kEnter, key::kEnter, key::kCtrlEnter});  // class, port, accept
+  ConfirmClockThen();
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_TRUE(std::filesystem::exists("TEST.PAR"));
+  EXPECT_EQ(3, CurQso());
+  EXPECT_EQ(3, EntryRow());
+  EXPECT_EQ("PA2XA", Field(logcol::kCall, 2, 5));
+}
+
+}  // namespace
