@@ -81,7 +81,9 @@ std::int32_t TotalPoints() {
 }
 std::int32_t Score() { return TotalMults() * TotalPoints(); }
 
-bool Countable(const QsoRecord& r) { return BandPosition(r.Band.view()) != 0 && ModePosition(r.Mode.view()) != 0; }
+bool Countable(const QsoRecord& r) {
+  return BandPosition(r.Band.view()) != 0 && ModePosition(r.Mode.view()) != 0;
+}
 
 bool CheckNewMult(std::uint16_t n) {
   QsoRecord& r = Slot(n);

@@ -98,8 +98,9 @@ void ShowStatistics(std::uint16_t n) {
   DrawFixedTexts();
 
   const std::int32_t time = RulesContestTime();
-  PutText(3, 20, Number(time / kTicksPerHour, 2) + " HOUR " + Number(time % kTicksPerHour / kTicksPerMinute, 2) +
-                     " MIN");
+  PutText(3, 20,
+          Number(time / kTicksPerHour, 2) + " HOUR " + Number(time % kTicksPerHour / kTicksPerMinute, 2) +
+              " MIN");
 
   std::int32_t mults = 0, points = 0;
   for (int b = 1; b <= kBandCount; ++b) {
@@ -144,7 +145,8 @@ void ShowBandModeChart() {
   for (std::uint16_t j = 1; j < NextQso(); ++j) {
     const QsoRecord& r = Slot(j);
     if (!Countable(r)) continue;
-    ++count[static_cast<std::size_t>(BandPosition(r.Band.view()))][static_cast<std::size_t>(ModePosition(r.Mode.view()))];
+    ++count[static_cast<std::size_t>(BandPosition(r.Band.view()))]
+           [static_cast<std::size_t>(ModePosition(r.Mode.view()))];
   }
   int top = 0;
   for (int b = 1; b <= kBandCount; ++b)

@@ -52,53 +52,53 @@ class RulesTest : public ::testing::Test {
     ReleaseLog();
     headless::Stop();
   }
-
-  // The record of the entry line, filled as the entry line leaves it.
-  static QsoRecord& Fill(const Qso& q) {
-    QsoRecord& r = CurrentRecord();
-    r.Call = q.call;
-    r.Band = BandCode(q.band);
-    r.Mode = ModeCode(q.mode);
-    r.Rs = DefaultRstOf(q.mode);
-    r.Rr = DefaultRstOf(q.mode);
-    r.Prov = q.prov;
-    r.Utc = q.utc;
-    r.Date = "060626";
-    return r;
-  }
-
-  // Logs a new QSO as the entry loop does; returns whether it was a duplicate.
-  static bool Log(const Qso& q) {
-    SetBandIndex(q.band);
-    SetModeIndex(q.mode);
-    QsoRecord& r = Fill(q);
-    const bool dupe = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
-    r.Points = dupe ? 0 : 1;
-    AddBandPoints(q.band, r.Points);
-    if (CheckNewMult(CurQso())) r.Mult = r.Prov.view();
-    AddBandQso(q.band);
-    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-    SetNextQso(CurQso());
-    return dupe;
-  }
-
-  // A record as a log file not written by the entry line may hold it, in the
-  // next slot, tallied as LoadLog does.
-  static void LoadRaw(std::string_view band, std::string_view mode, std::string_view prov,
-                      std::string_view utc = "1200", std::uint8_t points = 1) {
-    const std::uint16_t k = NextQso();
-    QsoRecord& r = Slot(k);
-    r.Call = "PA0RAW";
-    r.Band = band;
-    r.Mode = mode;
-    r.Prov = prov;
-    r.Mult = prov;
-    r.Utc = utc;
-    r.Points = points;
-    TallyLoadedRecord(k);
-    SetNextQso(static_cast<std::uint16_t>(k + 1));
-    SetCurQso(NextQso());
-  }
 };
+
+// The record of the entry line, filled as the entry line leaves it.
+inline QsoRecord& Fill(const Qso& q) {
+  QsoRecord& r = CurrentRecord();
+  r.Call = q.call;
+  r.Band = BandCode(q.band);
+  r.Mode = ModeCode(q.mode);
+  r.Rs = DefaultRstOf(q.mode);
+  r.Rr = DefaultRstOf(q.mode);
+  r.Prov = q.prov;
+  r.Utc = q.utc;
+  r.Date = "060626";
+  return r;
+}
+
+// Logs a new QSO as the entry loop does; returns whether it was a duplicate.
+inline bool Log(const Qso& q) {
+  SetBandIndex(q.band);
+  SetModeIndex(q.mode);
+  QsoRecord& r = Fill(q);
+  const bool dupe = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  r.Points = dupe ? 0 : 1;
+  AddBandPoints(q.band, r.Points);
+  if (CheckNewMult(CurQso())) r.Mult = r.Prov.view();
+  AddBandQso(q.band);
+  SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
+  SetNextQso(CurQso());
+  return dupe;
+}
+
+// A record as a log file not written by the entry line may hold it, in the
+// next slot, tallied as LoadLog does.
+inline void LoadRaw(std::string_view band, std::string_view mode, std::string_view prov,
+                    std::string_view utc = "1200", std::uint8_t points = 1) {
+  const std::uint16_t k = NextQso();
+  QsoRecord& r = Slot(k);
+  r.Call = "PA0RAW";
+  r.Band = band;
+  r.Mode = mode;
+  r.Prov = prov;
+  r.Mult = prov;
+  r.Utc = utc;
+  r.Points = points;
+  TallyLoadedRecord(k);
+  SetNextQso(static_cast<std::uint16_t>(k + 1));
+  SetCurQso(NextQso());
+}
 
 }  // namespace rules_test

@@ -28,7 +28,7 @@ constexpr int kMultRow = kLogWindowTop;
 TEST_F(Scoring, NewMultipliersPerBandAndDuplicates) {
   struct Step {
     Qso qso;
-    std::string_view mult;  // the mark the QSO gets
+    std::string_view mult;         // the mark the QSO gets
     int mult_count, qsos, points;  // its band's tallies afterwards
     const char* why;
   };
@@ -93,8 +93,11 @@ TEST_F(Scoring, RecountOfADuplicateTakesItsPoint) {
 }
 
 TEST_F(Scoring, LoadingRecordByRecordEqualsARecount) {
-  const Qso qsos[] = {{"PA1AA", k20, kSsb, "GR"}, {"PA2BB", k40, kCw, "FR"}, {"PA1AA", k20, kSsb, "GR"},
-                      {"PA3CC", k20, kCw, "FR"},  {"PA4DD", k10, kSsb, "LB"}};
+  const Qso qsos[] = {{"PA1AA", k20, kSsb, "GR"},
+                      {"PA2BB", k40, kCw, "FR"},
+                      {"PA1AA", k20, kSsb, "GR"},
+                      {"PA3CC", k20, kCw, "FR"},
+                      {"PA4DD", k10, kSsb, "LB"}};
   for (const Qso& q : qsos) Log(q);
   std::vector<QsoRecord> file;
   for (std::uint16_t k = 1; k < NextQso(); ++k) file.push_back(Slot(k));

@@ -27,10 +27,18 @@ TEST(DupeKey, PortableDesignatorsAreRemoved) {
     std::string_view call, key;
   };
   const Row rows[] = {
-      {"PA0ZZZ/P", "PA0ZZZ"},     {"PA0ZZZ/MM", "PA0ZZZ"},  {"DL/PA0ZZZ", "DLPA0ZZZ"},
-      {"DL/PA0ZZZ/P", "DLPA0ZZZ"}, {"PA0ZZZ", "PA0ZZZ"},     {"/PA0ZZZ", "/PA0ZZZ"},
-      {"PA3/DL1ABC", "PA3DL1ABC"}, {"PA0Z/", "PA0Z"},        {"", ""},
-      {"P/", "P"},                 {"PA0ZZZ//", "PA0ZZZ"},   {"ABCDEFGHIJKLM/", "ABCDEFGHIJKLM"},
+      {"PA0ZZZ/P", "PA0ZZZ"},
+      {"PA0ZZZ/MM", "PA0ZZZ"},
+      {"DL/PA0ZZZ", "DLPA0ZZZ"},
+      {"DL/PA0ZZZ/P", "DLPA0ZZZ"},
+      {"PA0ZZZ", "PA0ZZZ"},
+      {"/PA0ZZZ", "/PA0ZZZ"},
+      {"PA3/DL1ABC", "PA3DL1ABC"},
+      {"PA0Z/", "PA0Z"},
+      {"", ""},
+      {"P/", "P"},
+      {"PA0ZZZ//", "PA0ZZZ"},
+      {"ABCDEFGHIJKLM/", "ABCDEFGHIJKLM"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.call));
@@ -43,9 +51,9 @@ TEST(HomePrefix, FirstTwoCharactersPaToPi) {
     std::string_view call;
     bool home;
   };
-  const Row rows[] = {{"PA0ZZZ", true}, {"PI4AMF", true}, {"PE1ABC/P", true}, {"PJ2T", false},
-                      {"ON0ZZ", false}, {"DL/PA0ZZZ", false}, {"P", false},   {"", false},
-                      {"PA", true}};
+  const Row rows[] = {{"PA0ZZZ", true}, {"PI4AMF", true}, {"PE1ABC/P", true},
+                      {"PJ2T", false},  {"ON0ZZ", false}, {"DL/PA0ZZZ", false},
+                      {"P", false},     {"", false},      {"PA", true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.call));
     EXPECT_EQ(r.home, IsHomePrefix(r.call));
@@ -64,7 +72,8 @@ TEST_F(DupeWindow, StartUpDrawsHeaderAndBandLabelsOnly) {
     EXPECT_EQ(std::string(labels[i]) + std::string(58, ' '), headless::Text(1, DupeRow(i + 2), 61));
   }
   for (int y = kDupeTop; y <= kDupeBottom; ++y)
-    for (int x = kDupeLeft; x <= kDupeRight; ++x) ASSERT_EQ(kWhiteOnBlue, headless::Attr(x, y)) << x << "," << y;
+    for (int x = kDupeLeft; x <= kDupeRight; ++x)
+      ASSERT_EQ(kWhiteOnBlue, headless::Attr(x, y)) << x << "," << y;
   EXPECT_EQ(kLogWindowLeft, WindowLeft());  // the log window is current again
   EXPECT_EQ(kLogWindowTop, WindowTop());
 }
@@ -75,7 +84,8 @@ TEST_F(DupeWindow, PortableCallOnSameBandAndModeIsDuplicateInLightRed) {
   EXPECT_EQ(0, Slot(2).Points);
   // The earlier QSO in row " 20", SSB column, light red.
   EXPECT_EQ("   1 1203 PA0ZZZ 59  NH", headless::Text(DupeCol(31), DupeRow(kBandRow20), 23));
-  for (int x = 0; x < 23; ++x) EXPECT_EQ(kLightRedOnBlue, headless::Attr(DupeCol(31 + x), DupeRow(kBandRow20)));
+  for (int x = 0; x < 23; ++x)
+    EXPECT_EQ(kLightRedOnBlue, headless::Attr(DupeCol(31 + x), DupeRow(kBandRow20)));
   EXPECT_EQ(std::string(26, ' '), headless::Text(DupeCol(5), DupeRow(kBandRow20), 26));
   // The new call redrawn on the entry line in light red.
   EXPECT_EQ("PA0ZZZ/P", headless::Text(kEntryCallCol, kEntryRowScreen, 8));
@@ -106,7 +116,8 @@ TEST_F(DupeWindow, CallsOutsideHomePrefixesBlinkUnvalid) {
     Log({"PA0ZZZ", k20, kSsb});
     EXPECT_EQ(r.dupe, Log({r.call, k20, kSsb}));
     EXPECT_EQ(r.dupe ? 0 : 1, Slot(2).Points);
-    EXPECT_EQ(r.unvalid ? "unvalid QSO..." : std::string(14, ' '), headless::Text(DupeCol(25), DupeRow(1), 14));
+    EXPECT_EQ(r.unvalid ? "unvalid QSO..." : std::string(14, ' '),
+              headless::Text(DupeCol(25), DupeRow(1), 14));
     if (r.unvalid) {
       EXPECT_EQ(kBlinkMagentaOnBlue, headless::Attr(DupeCol(25), DupeRow(1)));
     }
