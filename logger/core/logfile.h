@@ -17,16 +17,8 @@
 #include <cstdint>
 #include <string>
 
-// What LoadLog needs from the contest rules: the new-QSO steps of the tallies
-// (multiplier check, band QSOs and points) for each record just loaded into
-// slot k, BandIndex already set from it. Empty until the rules fill it.
-struct LogLoadHooks {
-  void (*CountLoadedQso)(std::uint16_t k) = nullptr;
-};
-LogLoadHooks& LoadLogHooks();
-
 // Reads the log file into slots 1..k (k = records in the file, at most
-// QsoCapacity - 1), runs CountLoadedQso for each, then sets the counters
+// QsoCapacity - 1), builds the tallies record by record (TallyLoadedRecord), then sets the counters
 // (NextQso = k + 1, CurQso = k) and the new line's default reports. A file
 // that holds more than fits shows a message box naming both numbers (the
 // operator confirms it with Esc) and is remembered, see SaveLog.

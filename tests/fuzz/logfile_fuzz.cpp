@@ -1,0 +1,59 @@
+// Fuzzes the log file reader: any bytes as the log file give a loaded contest
+// (or the run-time error report), never a crash; every slot keeps its own
+// number, the counters stay inside the slots, and the rewrite at quit keeps
+// every whole record the file had.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "logger/core/contest.h"
+#include "logger/core/logfile.h"
+#include "logger/core/logstore.h"
+#include "logger/rules/scoring.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr std::uint16_t kSlots = 40;  // small, so long inputs meet the capacity rule
+
+void EnterTempDir() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string pattern = (std::filesystem::temp_directory_path() / "morlik-logfuzz-XXXXXX").string();
+  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  EnterTempDir();
+  headless::Start();
+  platform::SetExitThrows(true);
+  SetContestName("FUZZ");
+  std::ofstream("FUZZ.LOG", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  SetQsoCapacity(kSlots);
+  AllocateLog();
+  ZeroTallies();
+  headless::PressKeys({key::kEsc});  // confirms the box of a log too long for the slots
+  const platform::ProgramEnded loaded = headless::Run([] { LoadLog(); });
+  if (loaded.message != "returned") std::abort();  // a regular file of any bytes always loads
+  const std::uint32_t records = static_cast<std::uint32_t>(size / 55);
+  if (NextQso() < 1 || NextQso() > kSlots || CurQso() != NextQso() - 1) std::abort();
+  if (NextQso() - 1u + RecordsBeyondCapacity() != records) std::abort();
+  for (std::uint16_t n = 1; n <= kSlots; ++n)
+    if (Slot(n).Nr != FormatNr(n)) std::abort();
+  const platform::ProgramEnded saved = headless::Run([] { SaveLog(); });
+  if (saved.message != "returned") std::abort();
+  if (std::filesystem::file_size("FUZZ.LOG") != records * 55u) std::abort();
+  ReleaseLog();
+  headless::Stop();
+  return 0;
+}

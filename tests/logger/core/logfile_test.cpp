@@ -1,0 +1,154 @@
+#include "logger/core/logfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logger/core/contest.h"
+#include "logger/core/logstore.h"
+#include "logger/rules/scoring.h"
+#include "platform/headless.h"
+#include "tests/logger/tempdir.h"
+
+namespace {
+
+QsoRecord Qso(std::uint16_t nr, std::string_view call, std::string_view prov, std::string_view band = "20 ",
+              std::string_view mode = "CW ") {
+  QsoRecord r = FreshRecord(nr);
+  r.Date = "060626";
+  r.Utc = "1200";
+  r.Band = band;
+  r.Call = call;
+  r.Rs = "599";
+  r.Rr = "599";
+  r.Prov = prov;
+  r.Mode = mode;
+  r.Mult = prov;  // as written when it was new; loading decides again
+  r.Points = 1;
+  return r;
+}
+
+std::string RecordBytes(const QsoRecord& r) {
+  const QsoRecordBytes b = RecordToBytes(r);
+  return std::string(b.begin(), b.end());
+}
+
+class LogFile : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    SetContestName("TEST");
+    SetQsoCapacity(20);
+    AllocateLog();
+    ZeroTallies();
+  }
+  void TearDown() override {
+    ReleaseLog();
+    InTempDir::TearDown();
+  }
+  // A file of n records, QSO k worked with call "PA<k>XX".
+  static std::string FileOf(int n) {
+    std::string bytes;
+    for (int k = 1; k <= n; ++k) bytes += RecordBytes(Qso(k, "PA" + std::to_string(k) + "XX", "NH"));
+    return bytes;
+  }
+};
+
+TEST_F(LogFile, EmptyFileLoadsAsANewContest) {
+  testdir::WriteBytes("TEST.LOG", "");
+  LoadLog();
+  EXPECT_EQ(1, NextQso());
+  EXPECT_EQ(0, CurQso());
+  EXPECT_EQ(0u, RecordsBeyondCapacity());
+}
+
+TEST_F(LogFile, SlotNumberWinsOverTheFileAndTalliesAreBuilt) {
+  std::string bytes = RecordBytes(Qso(77, "PA1AA", "NH"));  // wrong Nr
+  QsoRecord blank = Qso(1, "PA2BB", "GR", "40 ", "SSB");
+  blank.Nr = "";
+  bytes += RecordBytes(blank);
+  bytes += RecordBytes(Qso(3, "PA3CC", "NH"));  // NH again on 20: no multiplier
+  testdir::WriteBytes("TEST.LOG", bytes);
+  LoadLog();
+  EXPECT_EQ(4, NextQso());
+  EXPECT_EQ("   1", Slot(1).Nr.view());
+  EXPECT_EQ("   2", Slot(2).Nr.view());
+  EXPECT_EQ("PA2BB", Slot(2).Call.view());
+  EXPECT_EQ(4, BandIndex()) << "band and mode of the last QSO";
+  EXPECT_EQ(2, ModeIndex());
+  EXPECT_EQ("599", Slot(4).Rs.view()) << "the new line gets the default report of the mode";
+  EXPECT_EQ(2, BandQsos(4));
+  EXPECT_EQ(1, MultCount(4));
+  EXPECT_EQ(1, MultCount(3));
+  EXPECT_EQ("NH", Slot(1).Mult.view());
+  EXPECT_TRUE(Slot(3).Mult.empty());
+}
+
+TEST_F(LogFile, FirstQsoCreatesTheFileAndReEditRewritesOnlyItsRecord) {
+  Slot(1) = Qso(1, "PA1AA", "NH");
+  WriteQso(1);
+  EXPECT_EQ(55u, testdir::ReadBytes("TEST.LOG").size());
+  for (std::uint16_t n = 2; n <= 10; ++n) {
+    Slot(n) = Qso(n, "PA" + std::to_string(n) + "XX", "GR");
+    WriteQso(n);
+  }
+  const std::string before = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(550u, before.size());
+  Slot(3).Call = "PA9ZZZ";
+  WriteQso(3);
+  const std::string after = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(550u, after.size());
+  EXPECT_EQ(before.substr(0, 110), after.substr(0, 110));
+  EXPECT_EQ(RecordBytes(Slot(3)), after.substr(110, 55));
+  EXPECT_EQ(before.substr(165), after.substr(165));
+}
+
+TEST_F(LogFile, SaveLogShortensALongerFileToTheLoggedQsos) {
+  testdir::WriteBytes("TEST.LOG", FileOf(10));
+  for (std::uint16_t n = 1; n <= 3; ++n) Slot(n) = Qso(n, "PA0AAA", "ZH");
+  SetNextQso(4);
+  SaveLog();
+  const std::string after = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(165u, after.size());
+  EXPECT_EQ(RecordBytes(Slot(2)), after.substr(55, 55));
+}
+
+TEST_F(LogFile, SaveLogDropsAPartialLastRecord) {
+  testdir::WriteBytes("TEST.LOG", FileOf(5) + std::string(20, 'x'));
+  LoadLog();
+  EXPECT_EQ(6, NextQso());
+  SaveLog();
+  const std::string after = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(275u, after.size());
+  EXPECT_EQ(RecordBytes(Slot(5)), after.substr(220));
+}
+
+TEST_F(LogFile, ALogLongerThanTheSlotsLoadsWhatFitsAndKeepsTheRestOnDisk) {
+  const std::string original = FileOf(25);  // 19 logged QSOs fit in 20 slots
+  testdir::WriteBytes("TEST.LOG", original);
+  headless::PressKeys({key::kEsc});
+  const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+  EXPECT_EQ("returned", ended.message) << "the message box waits for Esc, then loading goes on";
+  EXPECT_EQ(20, NextQso());
+  EXPECT_TRUE(LogFull());
+  EXPECT_EQ(6u, RecordsBeyondCapacity());
+  EXPECT_EQ("PA19XX", Slot(19).Call.view());
+  EXPECT_EQ(CapacityMessage(25, 19), "Log has 25 QSOs, room for 19: the rest stay in the file.  ");
+
+  Slot(5).Call = "PA5NEW";  // a re-edit, then quit
+  WriteQso(5);
+  SaveLog();
+  const std::string after = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(original.size(), after.size()) << "no QSO beyond the slots is dropped";
+  EXPECT_EQ(RecordBytes(Slot(5)), after.substr(4 * 55, 55));
+  EXPECT_EQ(original.substr(19 * 55), after.substr(19 * 55));
+}
+
+TEST_F(LogFile, AFileErrorIsTheRunTimeErrorReport) {
+  std::filesystem::create_directory("TEST.LOG");  // not a file
+  const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+  EXPECT_EQ(5, ended.code);
+  EXPECT_NE(std::string::npos, ended.message.find("TEST.LOG"));
+}
+
+}  // namespace
