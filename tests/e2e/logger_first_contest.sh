@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# End-to-end test of the logger in a real terminal: in an empty folder with
+# simulated ports, a new contest is set up through the form, three QSOs are
+# typed (one through Space to the province), the program is quit with Alt-X
+# and Y and started again; the restart must show the three QSOs with the
+# entry line on row 4, and the log file must hold exactly the three records,
+# stamped with the machine's UTC date and time.
+#   usage: logger_first_contest.sh BUILD_DIR
+set -u
+
+build=${1:?usage: logger_first_contest.sh BUILD_DIR}
+bin=$build/morlik
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
+bin=$(cd "$(dirname "$bin")" && pwd)/morlik
+
+export LANG=C.UTF-8
+export MORLIK_SOUND=off
+work=$(mktemp -d)
+sock="morlik-first-$$-$RANDOM"
+tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+
+screen() { tm capture-pane -p; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- the pane shows:"
+  screen
+  exit 1
+}
+wait_for() {
+  local i
+  for i in $(seq 1 50); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  local i
+  for i in $(seq 1 50); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Esc alone closes the clock dialog; the next key must come after the
+# terminal's Esc timeout, or Esc and it would be one Alt key.
+close_clock() {
+  tm send-keys Escape
+  wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
+  sleep 0.2
+}
+# One QSO: waits until its number is on the entry line, then types the keys.
+qso() {
+  local nr=$1
+  shift
+  wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
+  tm send-keys "$@"
+}
+
+cd "$work" || exit 1
+printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
+run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") first; echo EXIT-\$?; sleep 60"
+
+tm new-session -d -x 80 -y 25 "$run" \; \
+  set -g default-terminal tmux-256color \; set -g status off \; \
+  set -s escape-time 10 \; set -s extended-keys on \
+  || fail "could not start tmux"
+
+# --- the set-up form -----------------------------------------------------------
+wait_for "FILE NAME  :  FIRST.LOG  &  FIRST.PAR" || fail "the set-up form of a new contest is not shown"
+tm send-keys pa0abc Enter
+wait_for "3. MIX" || fail "no mode menu"
+tm send-keys Enter
+tm send-keys jan Enter Enter Enter
+wait_for "3. MOMB" || fail "no class menu"
+tm send-keys Enter
+wait_for "CW PORT" || fail "no port menu"
+tm send-keys Enter
+wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
+tm send-keys C-j
+wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
+close_clock
+
+# --- three QSOs ------------------------------------------------------------------
+before=$(date -u +%s)
+qso 1 pa1aa Enter Enter Enter nh Enter
+qso 2 pa2bb Space gr Enter
+qso 3 pa3cc Tab 7 Enter ut Enter
+wait_for "   4 " || fail "the entry line did not move on to QSO 4"
+after=$(date -u +%s)
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
+tm send-keys y
+wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
+
+# --- the log file, byte for byte -------------------------------------------------
+# record: Nr, Date, Utc, Band, Call, Rs, Rr, Prov, Mode, Mult as length byte
+# and characters (zeros behind the text), Points as one byte.
+field() { # text width
+  printf '%02x' "${#1}"
+  printf '%s' "$1" | od -An -tx1 | tr -d ' \n'
+  local pad=$(($2 - ${#1}))
+  while [ "$pad" -gt 0 ]; do printf '00'; pad=$((pad - 1)); done
+}
+record() { # nr date utc call rr prov
+  field "$(printf '%4d' "$1")" 4
+  field "$2" 6
+  field "$3" 4
+  field "20 " 3
+  field "$4" 14
+  field "59 " 3
+  field "$5" 3
+  field "$6" 2
+  field "SSB" 3
+  field "$6" 2
+  printf '01'
+}
+actual=$(od -An -tx1 -v FIRST.LOG | tr -d ' \n')
+ok=""
+for t in $(seq "$before" 60 "$after") "$after"; do
+  d=$(date -u -d "@$t" +%d%m%y)
+  u=$(date -u -d "@$t" +%H%M)
+  expected="$(record 1 "$d" "$u" PA1AA "59 " NH)$(record 2 "$d" "$u" PA2BB "59 " GR)$(record 3 "$d" "$u" PA3CC "57 " UT)"
+  [ "$actual" = "$expected" ] && ok=1
+done
+if [ -z "$ok" ]; then
+  # a minute boundary may fall between two QSOs: compare each record alone
+  for n in 1 2 3; do
+    rec=${actual:$(((n - 1) * 110)):110}
+    found=""
+    for t in $(seq "$before" 60 "$after") "$after"; do
+      d=$(date -u -d "@$t" +%d%m%y)
+      u=$(date -u -d "@$t" +%H%M)
+      case $n in
+        1) e=$(record 1 "$d" "$u" PA1AA "59 " NH) ;;
+        2) e=$(record 2 "$d" "$u" PA2BB "59 " GR) ;;
+        3) e=$(record 3 "$d" "$u" PA3CC "57 " UT) ;;
+      esac
+      [ "$rec" = "$e" ] && found=1
+    done
+    [ -n "$found" ] || fail "record $n of FIRST.LOG is wrong: $rec"
+  done
+  [ ${#actual} -eq 330 ] || fail "FIRST.LOG is ${#actual} hex digits long, not 3 records"
+fi
+[ -f FIRST.PAR ] || fail "no parameter file written"
+
+# --- the restart -----------------------------------------------------------------
+tm respawn-pane -k "$run"
+wait_for "GMT OK?" || fail "the restart shows no clock dialog"
+close_clock
+wait_for "PA3CC" || fail "the restart does not show the logged QSOs"
+pic=$(screen)
+for n in 1 2 3; do
+  line=$(sed -n "$((9 + n))p" <<<"$pic")
+  [[ $line == "║"*"$(printf '%4d' "$n") "* ]] || fail "row $n of the log window does not show QSO $n: '$line'"
+done
+grep -qF "PA1AA" <<<"$(sed -n 10p <<<"$pic")" || fail "QSO 1 is not PA1AA on row 1"
+grep -qF "PA2BB          20  59  59   GR  SSB   1   GR" <<<"$pic" || fail "QSO 2 is not shown whole"
+line4=$(sed -n 13p <<<"$pic")
+[[ $line4 == "║      4 "*"20  59  59       SSB"* ]] || fail "the entry line of QSO 4 is not on row 4: '$line4'"
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "no quit dialog after the restart"
+tm send-keys y
+wait_for "EXIT-0" || fail "the second quit did not end with exit code 0"
+echo "PASS"
