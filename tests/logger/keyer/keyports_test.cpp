@@ -1,0 +1,226 @@
+// The key families on recorded ports: the serial DTR line, the parallel
+// select-in bit, the no-port family; the sidetone; the aborts and release
+// steps; and the keyer's wiring into the modules that call it.
+#include <gtest/gtest.h>
+
+#include "logger/commands/quit.h"
+#include "logger/core/fieldeditor.h"
+#include "logger/core/startup.h"
+#include "logger/rules/rulehooks.h"
+#include "tests/logger/keyer/keying_trace.h"
+
+namespace {
+
+using keyertest::kCom1Mcr;
+using keyertest::KeyerFixture;
+using keyertest::kLpt1Control;
+
+class KeyPorts : public KeyerFixture {};
+
+TEST_F(KeyPorts, SerialKeyingChangesDtrOnlyWithTheToneFollowing) {
+  UseSerial();
+  const Trace t = Send("TE", DtrDown);
+  EXPECT_EQ("D27 u30 D9 u30", t.key);
+  EXPECT_EQ("T27 s30 T9 s30", t.tone);
+  const auto writes = ports::Recorded(kCom1Mcr);
+  ASSERT_FALSE(writes.empty());
+  for (const ports::Change& c : writes) EXPECT_EQ(0, c.value & ~0x01) << "only DTR; RTS never touched";
+  EXPECT_TRUE(ports::Recorded(kLpt1Control).empty());
+}
+
+TEST_F(KeyPorts, SerialKeyingLeavesAnRtsThatTheWordSetAlone) {
+  UseSerial();
+  PortOut(kCom1Mcr, 0x02);  // RTS on for an opto-coupler interface
+  EXPECT_EQ("D9 u30", Send("E", DtrDown).key);
+  for (const ports::Change& c : ports::Recorded(kCom1Mcr)) EXPECT_EQ(0x02, c.value & 0x02);
+}
+
+TEST_F(KeyPorts, ParallelKeyingClearsBit3DuringElementsAndLeavesBit0) {
+  UseParallel();
+  const std::uint8_t start = PortIn(kLpt1Control);
+  ASSERT_EQ(0x09, start & 0x09) << "selection leaves bits 0 and 3 set";
+  const Trace t = Send("AN", Pin17Down);
+  EXPECT_EQ("D9 u8 D27 u30 D27 u8 D9 u30", t.key);
+  for (const ports::Change& c : ports::Recorded(kLpt1Control))
+    EXPECT_EQ(start & ~0x08, c.value & ~0x08) << "elements change bit 3 only";
+
+  ReplaceCwBuffer("T");
+  Steps(3);
+  ports::ClearRecorded();
+  AbortSending();
+  const auto abort = ports::Recorded(kLpt1Control);
+  ASSERT_EQ(2u, abort.size());
+  EXPECT_EQ(0x08, abort[0].value & 0x08) << "bit 3 first (key up)";
+  EXPECT_EQ(0x09, abort[1].value & 0x09) << "then bit 0";
+}
+
+TEST_F(KeyPorts, SidetoneOffKeysAsBeforeInSilence) {
+  UseSerial();
+  SetSidetoneOn(false);
+  EXPECT_EQ("D9 u8 D27 u30", Send("A", DtrDown).key);
+  EXPECT_TRUE(sidetone::Recorded().empty());
+}
+
+TEST_F(KeyPorts, EighteenHertzAndBelowIsSilence) {
+  struct Row {
+    std::int16_t hz;
+    bool sounds;
+  };
+  const Row rows[] = {{0, false}, {18, false}, {19, true}, {500, true}};
+  UseSerial();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.hz);
+    SetToneHz(r.hz);
+    sidetone::ClearRecorded();
+    ReplaceCwBuffer("E");
+    Step();
+    EXPECT_TRUE(DtrDown());
+    EXPECT_EQ(r.sounds ? r.hz : 0, sidetone::CurrentHz());
+    Steps(60);
+    EXPECT_EQ(0, sidetone::CurrentHz());
+  }
+}
+
+TEST_F(KeyPorts, AbortInTheMiddleOfADash) {
+  struct Row {
+    const char* family;
+    void (*select)();
+    bool (*down)();
+  };
+  const Row rows[] = {
+      {"serial", UseSerial, DtrDown},
+      {"parallel", UseParallel, Pin17Down},
+      {"no port", [] { SelectNoPortFamily(); }, [] { return false; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.family);
+    r.select();
+    SetCqLoop({true, false, 35, 20});
+    ReplaceCwBuffer("TEST");
+    Steps(12);
+    if (std::string_view(r.family) != "no port") {
+      ASSERT_TRUE(r.down());
+    }
+    ASSERT_NE(0, sidetone::CurrentHz());
+    AbortSending();
+    EXPECT_FALSE(r.down());
+    EXPECT_EQ(0, sidetone::CurrentHz());
+    EXPECT_EQ(" ", CwBufferText());
+    const CqLoopState loop = CqLoop();
+    EXPECT_TRUE(loop.CqLoopPaused);
+    EXPECT_EQ(0, loop.CqLoopCounter);
+    {
+      timer::Guard guard;
+      EXPECT_EQ(0, LockedKeyer().ElementTicks);
+      EXPECT_EQ(0, LockedKeyer().ElementIndex);
+    }
+    EXPECT_EQ("u8", Send(" ", r.down).key) << "the blank left behind is one element gap";
+  }
+}
+
+TEST_F(KeyPorts, NoPortFamilyKeepsTimeAndToneAndKeysNothing) {
+  SelectNoPortFamily();
+  EXPECT_EQ("T9 s30", Send("E", DtrDown).tone);
+  EXPECT_TRUE(ports::Recorded(kCom1Mcr).empty());
+  EXPECT_TRUE(ports::Recorded(kLpt1Control).empty());
+  EXPECT_EQ("", KeyPortName().view());
+}
+
+TEST_F(KeyPorts, SelectionNamesThePortAndTakesOverWithTheKeyUp) {
+  SetKeyPort(kCom1Mcr);
+  PortOut(kCom1Mcr, 0x03);
+  SelectSerialFamily();
+  EXPECT_EQ(KeyFamily::kSerial, SelectedFamily());
+  EXPECT_EQ("COM1", KeyPortName().view());
+  EXPECT_EQ(0x02, PortIn(kCom1Mcr)) << "DTR up, RTS kept";
+
+  SetKeyPort(kLpt1Control);
+  PortOut(kLpt1Control, 0x00);
+  SelectParallelFamily();
+  EXPECT_EQ("LPT1", KeyPortName().view());
+  EXPECT_EQ(0x08, PortIn(kLpt1Control) & 0x08);
+
+  SetKeyPort(0x2E8 + 4);  // COM4, not configured
+  SelectSerialFamily();
+  EXPECT_EQ("", KeyPortName().view());
+}
+
+TEST_F(KeyPorts, ReleaseStepsPutEveryLineUp) {
+  UseSerial();
+  PortOut(kCom1Mcr, 0x03);
+  ReleaseSerialLines();
+  EXPECT_EQ(0x00, PortIn(kCom1Mcr));
+  UseParallel();
+  PortOut(kLpt1Control, 0x01);
+  ReleaseParallelLines();
+  EXPECT_EQ(0x08, PortIn(kLpt1Control) & 0x09);
+}
+
+// ---- wiring ---------------------------------------------------------------
+
+class KeyerWiring : public KeyerFixture {
+ protected:
+  void SetUp() override {
+    KeyerFixture::SetUp();
+    InstallKeyerHooks();
+  }
+};
+
+TEST_F(KeyerWiring, DerivePortNameSelectsTheFamily) {
+  Params().KeyPort = kCom1Mcr;
+  EXPECT_EQ("COM1", DerivePortName().view());
+  EXPECT_EQ(KeyFamily::kSerial, SelectedFamily());
+  EXPECT_EQ("D9 u30", Send("E", DtrDown).key);
+
+  Params().KeyPort = kLpt1Control;
+  EXPECT_EQ("LPT1", DerivePortName().view());
+  EXPECT_EQ(KeyFamily::kParallel, SelectedFamily());
+  EXPECT_EQ("D9 u30", Send("E", Pin17Down).key);
+}
+
+TEST_F(KeyerWiring, DuplicateRedirectReplacesOnlyARunningMessage) {
+  UseSerial();
+  CwMemory(9) = "SRI QSO B4 ";
+  ContestRuleHooks().RedirectCw();
+  EXPECT_TRUE(CwBufferEmpty()) << "nothing sent, nothing redirected";
+  ReplaceCwBuffer("PA0ZZZ 5NN");
+  Steps(5);
+  ContestRuleHooks().RedirectCw();
+  EXPECT_EQ("  SRI QSO B4 ", CwBufferText());
+  EXPECT_FALSE(DtrDown());
+  EXPECT_TRUE(CqLoop().CqLoopPaused);
+}
+
+TEST_F(KeyerWiring, QuitStepsAndEditorHooks) {
+  UseSerial();
+  PortOut(kCom1Mcr, 0x02);
+  StartHooks().InstallKeyer();
+  ReplaceCwBuffer("T");
+  Steps(4);
+  ASSERT_TRUE(DtrDown());
+  QuitHooks().AbortSending();
+  QuitHooks().ReleaseKeyLines();
+  QuitHooks().RemoveKeyer();
+  EXPECT_EQ(0x00, PortIn(kCom1Mcr) & 0x03);
+  EXPECT_FALSE(KeyerInstalled());
+
+  FieldEditorHooks().SetContestTimeRunning(false);
+  EXPECT_FALSE(ContestTimeRunning());
+  ReplaceCwBuffer("TEST");
+  FieldEditorHooks().AbortSending();
+  EXPECT_EQ(" ", CwBufferText());
+  SetContestTime(4321);
+  EXPECT_EQ(4321, RulesContestTime());
+}
+
+TEST_F(KeyerWiring, InstallTakesTheRunningTimeAndF1FromTheParameterFile) {
+  Params().ContestTime = 70000;
+  CwMemory(1) = "CQ TEST PA0ZZZ";
+  StartHooks().InstallKeyer();
+  EXPECT_TRUE(KeyerInstalled());
+  EXPECT_EQ(70000, ContestTime());
+  timer::Guard guard;
+  EXPECT_EQ("CQ TEST PA0ZZZ", LockedKeyer().CqText.view());
+}
+
+}  // namespace
