@@ -19,15 +19,25 @@
 
 namespace {
 
-void EnterTempDir() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string pattern = (std::filesystem::temp_directory_path() / "morlik-parfuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
-  headless::Start();
-  ports::ConfigureFromText("COM1=sim\nCOM2=sim\nLPT1=sim\n", pattern + "/nodev");
-}
+// The program's files live in the current directory: each run works in a
+// directory of its own and goes back, so libFuzzer's relative paths stay valid.
+class InTempDir {
+ public:
+  InTempDir() : old_(std::filesystem::current_path()) {
+    static const std::string dir = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-parfuzz-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      headless::Start();
+      ports::ConfigureFromText("COM1=sim\nCOM2=sim\nLPT1=sim\n", pattern + "/nodev");
+      return pattern;
+    }();
+    std::filesystem::current_path(dir);
+  }
+  ~InTempDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
 
 bool SameAsRead(const ContestParameters& a, const ContestParameters& b) {
   if (!(a.StationCall == b.StationCall && a.ContestModeText == b.ContestModeText &&
@@ -43,7 +53,7 @@ bool SameAsRead(const ContestParameters& a, const ContestParameters& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  EnterTempDir();
+  const InTempDir in_temp_dir;
   platform::SetExitThrows(true);
   SetContestName("FUZZ");
   std::ofstream("FUZZ.PAR", std::ios::binary | std::ios::trunc)
