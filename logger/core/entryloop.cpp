@@ -105,8 +105,8 @@ State CallField(std::uint8_t& call_code) {
     case kEnter:
     case kTab:
     case kSpace: {
-      const CommandResult result =
-          g_hooks.RunCommandWord != nullptr ? g_hooks.RunCommandWord(r.Call.view()) : CommandResult::kNotCommand;
+      const CommandResult result = g_hooks.RunCommandWord != nullptr ? g_hooks.RunCommandWord(r.Call.view())
+                                                                     : CommandResult::kNotCommand;
       // A command word may have drawn over the line.
       QsoRecord& line = CurrentRecord();
       ShowWithBlank(logcol::kMode, line.Mode.view());
@@ -227,7 +227,8 @@ State Province() {
 void LearnFromQso(const QsoRecord& r) {
   if (!Params().DbaseOn) return;
   const bool known = g_hooks.IsKnownProvince != nullptr && g_hooks.IsKnownProvince(r.Prov.view());
-  if ((!g_database_hit || !known) && g_hooks.LearnCall != nullptr) g_hooks.LearnCall(r.Call.view(), r.Prov.view());
+  if ((!g_database_hit || !known) && g_hooks.LearnCall != nullptr)
+    g_hooks.LearnCall(r.Call.view(), r.Prov.view());
   if (g_hooks.ClearFoundProvinces != nullptr) g_hooks.ClearFoundProvinces();
 }
 

@@ -21,7 +21,7 @@
 constexpr int kLogWindowLeft = 2, kLogWindowTop = 10, kLogWindowRight = 60, kLogWindowBottom = 17;
 constexpr int kLogWindowRows = kLogWindowBottom - kLogWindowTop + 1;
 static_assert(kLogWindowRows == 8);
-constexpr int kLogBackground = 2;  // green
+constexpr int kLogBackground = 2;   // green
 constexpr int kLogTextColour = 15;  // white
 
 // Columns of the fields on a log line, counted inside the window.

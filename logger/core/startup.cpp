@@ -180,7 +180,8 @@ std::string ContestNameFrom(std::string_view text) { return UpperText(text.subst
 
 std::string InvalidNameMessage(std::string_view name) {
   return "\"" + std::string(name) +
-         "\" is no contest name: use up to 8 letters or digits, without blanks or ( ) * + , . / : ; < = > ? [ \\ ]";
+         "\" is no contest name: use up to 8 letters or digits, without blanks or ( ) * + , . / : ; < = > ? "
+         "[ \\ ]";
 }
 
 int ListArchivedContests(int left, int top, int right, std::string_view pattern, std::uint8_t title_attr,

@@ -51,11 +51,10 @@ TEST(ContestNames, WhichNamesAreValid) {
     bool valid;
   };
   const Row rows[] = {
-      {"VARN2026", true}, {"A", true},     {"PA-0_X", true}, {"", false},     {" A", false},
-      {"A B", false},     {"../X", false}, {"..", false},    {"A.B", false},  {"A/B", false},
-      {"C:", false},      {"A*", false},   {"A?", false},    {"A\\B", false}, {"[A]", false},
-      {"A<B", false},     {"A=B", false},  {"A;B", false},   {"A,B", false},  {"A+B", false},
-      {"(A)", false},
+      {"VARN2026", true}, {"A", true},     {"PA-0_X", true}, {"", false},    {" A", false},  {"A B", false},
+      {"../X", false},    {"..", false},   {"A.B", false},   {"A/B", false}, {"C:", false},  {"A*", false},
+      {"A?", false},      {"A\\B", false}, {"[A]", false},   {"A<B", false}, {"A=B", false}, {"A;B", false},
+      {"A,B", false},     {"A+B", false},  {"(A)", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -127,9 +126,9 @@ TEST_F(Startup, NameGivenInLowerCaseFindsTheContest) {
 // The set-up form runs before a log without its parameter file is loaded.
 TEST_F(Startup, ANewContestIsSetUpThenItsLogIsLoaded) {
   WriteLog(2);
-  headless::Type("pa0abc\r");  // call
-  headless::PressKeys({key::kEnter});  // mode menu: CW
-  headless::Type("jan\r\r\r");  // operator, addresses
+  headless::Type("pa0abc\r");                                        // call
+  headless::PressKeys({key::kEnter});                                // mode menu: CW
+  headless::Type("jan\r\r\r");                                       // operator, addresses
   headless::PressKeys({key::kEnter, key::kEnter, key::kCtrlEnter});  // class, port, accept
   ConfirmClockThen();
   EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
