@@ -1,8 +1,8 @@
 // What the contest rules read from, or hand to, modules that are built beside
 // them: the keyer's running time and its CW send buffer, and the size of the
-// call database. Each is a function pointer that its module
-// fills at start-up; until then the defaults stand in: running time 0, the
-// send buffer empty (a duplicate redirects nothing), the database empty.
+// call database. Each is a function pointer that its module fills at
+// start-up; until then the defaults stand in: running time 0, the send buffer
+// empty (a duplicate redirects nothing), the database empty.
 //
 // Foreground only (the keyer fills RedirectCw with a function that takes its
 // own lock).

@@ -6,7 +6,8 @@
 // The tallies are this module's state, indexed by band 1..6 (the position of
 // a Band code in BandCodes). They are zeroed at start-up, built record by
 // record while the log is loaded (TallyLoadedRecord), grown by each new QSO
-// (AddBandPoints, CheckNewMult, AddBandQso) and rebuilt whole after a re-edit (RecountLog).
+// (AddBandPoints, CheckNewMult, AddBandQso) and rebuilt whole after a
+// re-edit (RecountLog).
 //
 // A record that the entry line cannot produce (a Band or Mode outside the
 // tables) touches no tally: it is never a new multiplier and counts no QSO
