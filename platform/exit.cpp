@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
+#include "platform/simport.h"
 #include "platform/timer.h"
 
 namespace platform {
@@ -49,6 +50,7 @@ void ReleaseMachine() {
   ports::AllKeyLinesUp();
   sidetone::Off();
   timer::Stop();
+  simport::StopFileWriter();  // the last key-line changes reach the sim files
   sidetone::Shutdown();
   CurrentBackend().Restore();
 }

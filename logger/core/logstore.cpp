@@ -100,6 +100,10 @@ bool AdoptLoadedRecord(std::uint16_t k, const QsoRecord& from_file) {
 void FinishLoad(std::uint16_t k) {
   g.next_qso = static_cast<std::uint16_t>(k + 1);
   g.cur_qso = k;
+  // A last record of a band or mode the tables do not know leaves no band or
+  // mode to go on with; new QSOs then take the start values, not empty ones.
+  if (g.band_index == 0) g.band_index = kStartBand;
+  if (g.mode_index == 0) g.mode_index = kStartMode;
   QsoRecord& line = Slot(g.next_qso);
   line.Rs = DefaultRstOf(g.mode_index);
   line.Rr = DefaultRstOf(g.mode_index);

@@ -20,6 +20,9 @@
 #include "platform/dosclock.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
+#include "platform/notes.h"
+#include "platform/sidetone.h"
+#include "platform/timer.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -234,6 +237,14 @@ void DrawMainScreen() {
 StartupHooks& StartHooks() { return g_hooks; }
 
 void KeepStartNotes(std::vector<std::string> notes) { g_start_notes = std::move(notes); }
+
+// What the user may want to know about this run's machine goes to the notes
+// log: ports that could not be opened, the keyer's scheduling, the sound device.
+void LogStartNotes() {
+  for (const std::string& note : g_start_notes) notes::Log(note);
+  for (const std::string& note : {timer::PriorityNote(), sidetone::Note()})
+    if (!note.empty()) notes::Log(note);
+}
 const std::vector<std::string>& StartNotes() { return g_start_notes; }
 
 void RunLogger() {
@@ -283,5 +294,6 @@ void RunLogger() {
   ConfirmClock();
   SelectLogWindow();
   Run(g_hooks.InstallKeyer);
+  LogStartNotes();
   EntryLoop();
 }

@@ -55,6 +55,8 @@ StartupHooks& StartHooks();
 // One-line notes of the platforms set-up (ports that could not be opened,
 // ...), kept for the status panel.
 void KeepStartNotes(std::vector<std::string> notes);
+// Writes the kept notes, the keyer's scheduling and the sound device's note to the notes log.
+void LogStartNotes();
 const std::vector<std::string>& StartNotes();
 
 // The message for a command-line name that is no valid file name.

@@ -74,7 +74,9 @@ TEST_F(LogStore, LoadedRecordKeepsItsSlotNumberAndSetsBandAndMode) {
   FinishLoad(2);
   EXPECT_EQ(3, NextQso());
   EXPECT_EQ(2, CurQso());
-  EXPECT_EQ("", Slot(3).Rs.view()) << "an unknown mode gives no default report";
+  EXPECT_EQ(4, BandIndex()) << "an unknown band goes on with the start band";
+  EXPECT_EQ(1, ModeIndex()) << "an unknown mode goes on with the start mode";
+  EXPECT_EQ("59 ", Slot(3).Rs.view()) << "and its default report";
 }
 
 TEST_F(LogStore, LoadingStopsBeforeTheLastSlotSoTheEntryLineHasOne) {
