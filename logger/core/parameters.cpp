@@ -7,6 +7,7 @@
 
 #include "logger/commands/shortfield.h"
 #include "logger/core/contest.h"
+#include "logger/keyer/keyer.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -282,8 +283,8 @@ void WriteParameters() {
     file.WriteLine(text);
   file.WriteLine(std::to_string(g_params.KeyPort));
   for (int n = 1; n <= kCwMemoryCount; ++n) file.WriteLine(CwMemory(n).view());
-  file.WriteLine("0");  // contest time
-  file.WriteLine("0");  // acceleration
+  file.WriteLine(std::to_string(ContestTime()));  // the keyer's running time, read back at start
+  file.WriteLine("0");                            // acceleration
   file.WriteLine(g_params.DbaseOn ? "TRUE" : "FALSE");
   file.Close();
 }

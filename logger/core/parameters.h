@@ -34,7 +34,7 @@ struct ContestParameters {
   // I/O address of the keying register: serial base + 4 or parallel base + 2.
   std::uint16_t KeyPort = 744;
   std::array<CwMemoryText, kCwMemoryCount + 1> CwMemories{};  // [1]..[12] = F1..F12; [0] unused
-  long ContestTime = 0;                                       // line 20 as read; written as "0"
+  long ContestTime = 0;                                       // line 20 as read; written from the keyer
   std::uint8_t CwAccel = 0;                                   // line 21 as read; written as "0"
   bool DbaseOn = false;                                       // line 22
 };

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "logger/commands/quit.h"
+#include "logger/core/contest.h"
 #include "logger/core/fieldeditor.h"
 #include "logger/core/startup.h"
 #include "logger/rules/rulehooks.h"
 #include "tests/logger/keyer/keying_trace.h"
+#include "tests/logger/tempdir.h"
 
 namespace {
 
@@ -221,6 +223,38 @@ TEST_F(KeyerWiring, InstallTakesTheRunningTimeAndF1FromTheParameterFile) {
   EXPECT_EQ(70000, ContestTime());
   timer::Guard guard;
   EXPECT_EQ("CQ TEST PA0ZZZ", LockedKeyer().CqText.view());
+}
+
+}  // namespace
+
+namespace {
+
+class KeyerParameterFile : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    SetContestName("TEST");
+    ResetParameters();
+    ResetKeyer();
+    InstallKeyerHooks();
+  }
+  void TearDown() override {
+    RemoveKeyer();
+    InTempDir::TearDown();
+  }
+};
+
+// Line 20 keeps the running time, so the rate after a restart divides by the
+// whole contest; an older file's "0" reads as before.
+TEST_F(KeyerParameterFile, LineTwentyCarriesTheRunningTimeAcrossARestart) {
+  SetContestTime(123456);
+  WriteParameters();
+  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST.PAR").find("\r\n123456\r\n0\r\nFALSE\r\n"));
+  ResetParameters();
+  ResetKeyer();
+  ReadParameters();
+  StartHooks().InstallKeyer();
+  EXPECT_EQ(123456, ContestTime());
 }
 
 }  // namespace
