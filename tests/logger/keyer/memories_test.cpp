@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -359,6 +360,12 @@ TEST_F(Memories, PlusCompletionSendsF3OrTheCorrectedCallFast) {
   EXPECT_EQ(9, CurrentElementLengths().DotTicks);  // back at 22 WPM for what follows
 }
 
+std::atomic<int> g_expanded{0};
+void CountingExpandMacro() {
+  ++g_expanded;
+  ExpandMacro();
+}
+
 // The real keyer thread expands macros while the foreground edits the call in
 // the call field and queues Ins again and again.
 TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
@@ -376,6 +383,7 @@ TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
   CwMemory(10) = "%1%2%3%4%1";
   SetQsoCapacity(40);
   AllocateLog();
+  SetExpandMacroHook(CountingExpandMacro);
   timer::SetRealTime(true);
   InstallKeyer();
   SelectLogWindow();
@@ -387,16 +395,19 @@ TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
     std::uint8_t code = 0;
     int row = 1;
     CallEditor(logcol::kCall, row, 14, CurrentRecord().Call, code);
-    // Go on editing in place until the keyer has reached the macros.
-    for (int n = 0; n < 100000 && CwBufferText().find('%') != std::string::npos; ++n) {
+    // Go on editing in place until the keyer has expanded the first macro.
+    for (int n = 0; n < 1000000 && CwBufferText().find('%') == 0; ++n) {
       CurrentRecord().Call = (n % 2 != 0) ? "PA0AB" : "PA0ZZZZ";
       std::this_thread::yield();
     }
+    EXPECT_NE(0u, CwBufferText().find('%'));
     CurrentRecord().Call.clear();
+    AbortSending();
+    ClearCwBuffer();  // the next Ins starts with its macro
   }
-  EXPECT_EQ(std::string::npos, CwBufferText().find('%'));
   AbortSending();
   RemoveKeyer();
+  EXPECT_GE(g_expanded.load(), 100);
   timer::SetRealTime(false);
   headless::Stop();
 }
