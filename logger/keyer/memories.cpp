@@ -134,7 +134,6 @@ void SendMemory(key::Code key) {
   {
     timer::Guard guard;
     KeyerState& k = LockedKeyer();
-    k.CqText = CwMemory(1).view();
     // A CQ of the F1 loop is on its way: stop it, start after one element gap.
     if (!k.Buffer.empty() && k.Buffer[k.Buffer.length() - 1] == kEndOfMessage) {
       AbortSendingLocked();
