@@ -529,6 +529,7 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Begin(e);
   do {
     HandleKey(e, ReadEditorKey());
+    Call(g_hooks.FieldChanged);
     AfterKey(e);
   } while (!Returns(editor, exit_code));
 }

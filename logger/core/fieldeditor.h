@@ -50,6 +50,7 @@ struct EditorHooks {
   void (*AdjustKeying)(key::Code key, bool show) = nullptr;  // Ctrl-F1..F4, speed keys
   void (*KeyboardCw)() = nullptr;                            // Alt-K
   void (*SetContestTimeRunning)(bool on) = nullptr;          // stopped while the screen saver runs
+  void (*FieldChanged)() = nullptr;  // after every key: the entry line may read differently now
   // Rules.
   bool (*CheckDupe)(std::string_view call, std::string_view band, std::string_view mode) = nullptr;
   void (*ShowNeeded)(std::string_view prov) = nullptr;

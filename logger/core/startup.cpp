@@ -15,6 +15,8 @@
 #include "logger/core/logwindow.h"
 #include "logger/core/parameters.h"
 #include "logger/core/provinces.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/rules/install.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
@@ -254,6 +256,8 @@ void RunLogger() {
   EntryFlags() = {};
   InstallCoreHooks();
   InstallContestRules();
+  InstallKeyerHooks();
+  InstallMemoryHooks();
   Run(g_hooks.SetKeyerDefaults);
   Run(g_hooks.LoadCallDatabase);
   SetQsoCapacity(ComputeQsoCapacity(static_cast<std::size_t>(MaxAvail())));

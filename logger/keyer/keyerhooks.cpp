@@ -59,6 +59,7 @@ void InstallKeyerHooks() {
   EditorHooks& e = FieldEditorHooks();
   e.AbortSending = AbortSending;
   e.SetContestTimeRunning = SetContestTimeRunning;
+  e.FieldChanged = PublishEntryQsoNow;  // the macros read the entry line as it is now
 
   QuitStepHooks& q = QuitHooks();
   q.AbortSending = AbortSending;
