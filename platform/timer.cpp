@@ -271,6 +271,11 @@ void ResetVectors() {
   SetVector(0x1C, EmptyHandler);
 }
 
+namespace {
+// The table starts as the machine boots it: the BIOS's timer handler on 08h.
+const bool g_vectors_booted = (ResetVectors(), true);
+}  // namespace
+
 void BiosTimerTick() {
   if (t_in_tick) g_bios_ran = true;
   RaiseInterrupt(0x1C);
