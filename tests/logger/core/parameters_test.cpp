@@ -90,10 +90,10 @@ TEST_F(Parameters, ParallelPortNameSetsBitsZeroAndThreeSoTheKeyLineIsUp) {
   PortFamilyHooks() = {};
 }
 
-TEST_F(Parameters, WriteThenReadGivesTheSameParametersAndZeroTimes) {
+TEST_F(Parameters, WriteThenReadGivesTheSameParameters) {
   Params().StationCall = "PA0ABC";
   Params().KeyPort = 890;
-  Params().ContestTime = 5000;
+  Params().ContestTime = 5000;  // not what is written: line 20 is the keyer's running time (0 here)
   Params().CwAccel = 3;
   Params().DbaseOn = true;
   CwMemory(5) = "5NN NH";
@@ -105,7 +105,7 @@ TEST_F(Parameters, WriteThenReadGivesTheSameParametersAndZeroTimes) {
   ReadParameters();
   EXPECT_EQ("PA0ABC", Params().StationCall.view());
   EXPECT_EQ("5NN NH", CwMemory(5).view());
-  EXPECT_EQ(0, Params().ContestTime);
+  EXPECT_EQ(0, Params().ContestTime) << "the keyer's time, not a stale parameter";
   EXPECT_TRUE(Params().DbaseOn);
 }
 
