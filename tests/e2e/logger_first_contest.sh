@@ -21,46 +21,8 @@ export LANG=C.UTF-8
 export MORLIK_SOUND=off
 work=$(mktemp -d)
 sock="morlik-first-$$-$RANDOM"
-tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-
-screen() { tm capture-pane -p; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- the pane shows:"
-  screen
-  exit 1
-}
-wait_for() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Esc alone closes the clock dialog; the next key must come after the
-# terminal's Esc timeout, or Esc and it would be one Alt key.
-close_clock() {
-  tm send-keys Escape
-  wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
-  sleep 0.2
-}
-# One QSO: waits until its number is on the entry line, then types the keys.
-qso() {
-  local nr=$1
-  shift
-  wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
-  tm send-keys "$@"
-}
 
 cd "$work" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG

@@ -26,45 +26,9 @@ export LANG=C.UTF-8
 export MORLIK_SOUND=off
 work=$(mktemp -d)
 sock="morlik-rules-$$-$RANDOM"
-tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
 trap 'tm kill-server >/dev/null 2>&1; sleep 0.2; rm -rf "$work"' EXIT
 
-screen() { tm capture-pane -p; }
-# The pane with its colours (SGR sequences).
-coloured() { tm capture-pane -p -e; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- the pane shows:"
-  screen
-  exit 1
-}
-wait_for() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-close_clock() {
-  tm send-keys Escape
-  wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
-  sleep 0.2
-}
-qso() {
-  local nr=$1
-  shift
-  wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
-  tm send-keys "$@"
-}
 # Light red text (colour 12) as the terminal draws it: bright red foreground.
 is_light_red() { grep -qE $'\e\\[([0-9;]*;)?(91|38;5;9)(;[0-9;]*)?m'"$1"; }
 

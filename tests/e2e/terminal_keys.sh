@@ -20,36 +20,8 @@ fi
 
 export LANG=C.UTF-8
 sock="morlik-keys-$$-$RANDOM"
-tm() { tmux -u -L "$sock" "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
 trap 'tm kill-server >/dev/null 2>&1' EXIT
-
-screen() { tm capture-pane -p; }
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- the pane shows:"
-  screen
-  exit 1
-}
-
-# Waits up to about 5 s for a fixed string on the screen.
-wait_for() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_gone() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The pane runs keytest, then reports its exit code and the tty's canonical
 # mode, then stays open so the result can be read.
