@@ -19,14 +19,26 @@ fast ticks 10 are keyer ticks and one goes to the BIOS (user tick). With W WPM
 a dot is 200 / W keyer ticks, a dash 600 / W, the element gap 140 / W
 (rounded); the sequencer takes one tick more per element, so the line is down
 dot or dash ticks and up gap + 2 ticks between elements, dash + 3 between
-characters and 8 more for each blank.
+characters and gap + 2 more for each blank; a macro sign takes one tick.
 """
+import os
+import re
 import subprocess
 import sys
 import time
 
 PERIOD_NS = 5957 * 1_000_000_000 / 1_193_182
-ESC_TIMEOUT_NS = 30_000_000  # the logger's Esc timeout (platform/terminal.h)
+
+
+def esc_timeout_ns():
+    """The logger's Esc timeout: a lone Esc is Esc only once it has passed."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'platform',
+                          'terminal.h')
+    with open(header) as f:
+        return int(re.search(r'kEscTimeoutMs = (\d+);', f.read()).group(1)) * 1_000_000
+
+
+ESC_TIMEOUT_NS = esc_timeout_ns()
 STOP_TOLERANCE_NS = 15_000_000  # one tick is 5 ms; generous for a shared machine
 GRID_TOLERANCE_NS = 1_500_000
 
@@ -228,8 +240,8 @@ def check(path, wpm, f4_text, ins_macros, f1_text, say):
         raise Failure('after Esc the key line changed %d times, ending %s' %
                       (len(late), 'down' if late[-1][1] else 'up'))
     if late and late[-1][0] > decided + STOP_TOLERANCE_NS:
-        raise Failure('the key line went up %.1f ms after Esc was decided (Esc read + 30 ms); '
-                      'allowed %.0f ms' % ((late[-1][0] - decided) / 1e6, STOP_TOLERANCE_NS / 1e6))
+        raise Failure('the key line went up %.1f ms after Esc was decided (Esc read + its '
+                      'timeout); allowed %.0f ms' % ((late[-1][0] - decided) / 1e6, STOP_TOLERANCE_NS / 1e6))
     if ticked and ticked[-1][1] and not late:
         raise Failure('the key was down when Esc was decided and did not go up')
     if late:

@@ -34,7 +34,7 @@ static ssize_t (*real_read)(int, void*, size_t);
 static int log_fd = -1;
 static char device[512];
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static int lines;         // TIOCM_DTR | TIOCM_RTS as they stand
+static int lines;           // TIOCM_DTR | TIOCM_RTS as they stand
 static int opened_fd = -1;  // the fd the device was first seen on
 
 __attribute__((constructor)) static void shim_init(void) {
@@ -110,8 +110,7 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(ap, request);
   void* arg = va_arg(ap, void*);
   va_end(ap);
-  const int modem =
-      request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+  const int modem = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
   if (modem && arg && is_device(fd)) return modem_request(fd, request, (int*)arg);
   return real_ioctl(fd, request, arg);
 }
