@@ -30,7 +30,7 @@ export MORLIK_SOUND=off
 work=$(mktemp -d)
 sock="morlik-keyser-$$-$RANDOM"
 pty_pid=""
-tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
 cleanup() {
   tm kill-server >/dev/null 2>&1
   [ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null && wait "$pty_pid" 2>/dev/null
@@ -39,7 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-screen() { tm capture-pane -p; }
+# The shared fail, with the last modem-line requests added.
 fail() {
   echo "FAIL: $*"
   echo "--- the pane shows:"
@@ -50,22 +50,6 @@ fail() {
     tail -n 20 "$work/modem.log"
   fi
   exit 1
-}
-wait_for() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local i
-  for i in $(seq 1 50); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
 }
 keylog() { python3 "$here/keylog.py" "$@"; }
 mark() { keylog mark "$work/modem.log" "$1"; }
