@@ -106,16 +106,10 @@ run="cd $(printf '%q' "$work") && env LD_PRELOAD=$(printf '%q' "$preload") \
 MODEMSHIM_DEVICE=$(printf '%q' "$device") MODEMSHIM_LOG=$(printf '%q' "$work/modem.log") \
 $(printf '%q' "$bin") keys; echo EXIT-\$?; sleep 60"
 : > modem.log
-tm new-session -d -x 80 -y 25 "$run" \; \
-  set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 \; set -s extended-keys on \
-  || fail "could not start tmux"
+start_pane "$run"
 
 wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-# Esc alone closes it; the next key must come after the Esc timeout.
-tm send-keys Escape
-wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
-sleep 0.2
+close_clock
 wait_for "$(printf '%4d' 1)" || fail "no entry line for QSO 1"
 grep -q OPEN modem.log || fail "the logger did not open $device as COM1"
 

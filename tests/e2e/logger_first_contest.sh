@@ -28,25 +28,10 @@ cd "$work" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
 run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") first; echo EXIT-\$?; sleep 60"
 
-tm new-session -d -x 80 -y 25 "$run" \; \
-  set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 \; set -s extended-keys on \
-  || fail "could not start tmux"
+start_pane "$run"
 
 # --- the set-up form -----------------------------------------------------------
-wait_for "FILE NAME  :  FIRST.LOG  &  FIRST.PAR" || fail "the set-up form of a new contest is not shown"
-tm send-keys pa0abc Enter
-wait_for "3. MIX" || fail "no mode menu"
-tm send-keys Enter
-tm send-keys jan Enter Enter Enter
-wait_for "3. MOMB" || fail "no class menu"
-tm send-keys Enter
-wait_for "CW PORT" || fail "no port menu"
-tm send-keys Enter
-wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
-tm send-keys C-j
-wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-close_clock
+set_up_new_contest FIRST
 
 # --- three QSOs ------------------------------------------------------------------
 before=$(date -u +%s)

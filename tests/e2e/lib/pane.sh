@@ -49,3 +49,32 @@ qso() {
   wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
   tm send-keys "$@"
 }
+
+# Starts the private server with one 80 x 25 pane running the command, set
+# up as the logger wants its terminal (tmux-256color, short Esc timeout,
+# extended keys for Ctrl-Enter).
+start_pane() {
+  tm new-session -d -x 80 -y 25 "$1" \; \
+    set -g default-terminal tmux-256color \; set -g status off \; \
+    set -s escape-time 10 \; set -s extended-keys on \
+    || fail "could not start tmux"
+}
+
+# The logger: a new contest through the set-up form (call PA0ABC, operator
+# JAN, the first line of every menu), up to the entry line. $1 is the
+# contest's name in upper case.
+set_up_new_contest() {
+  wait_for "FILE NAME  :  $1.LOG  &  $1.PAR" || fail "the set-up form of a new contest is not shown"
+  tm send-keys pa0abc Enter
+  wait_for "3. MIX" || fail "no mode menu"
+  tm send-keys Enter
+  tm send-keys jan Enter Enter Enter
+  wait_for "3. MOMB" || fail "no class menu"
+  tm send-keys Enter
+  wait_for "CW PORT" || fail "no port menu"
+  tm send-keys Enter
+  wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
+  tm send-keys C-j
+  wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
+  close_clock
+}
