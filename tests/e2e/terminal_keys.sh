@@ -126,10 +126,16 @@ pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not f
 tm respawn-pane -k "sleep 60"  # closes the pane's terminal under keytest
 gone=""
 for i in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+  # Gone, or a zombie nobody has reaped yet (its parent shell died first).
+  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+  [ -z "$state" ] || [ "$state" = Z ] && { gone=1; break; }
   sleep 0.1
 done
-[ -n "$gone" ] || { kill -KILL "$pid" 2>/dev/null; fail "keytest kept running after its terminal went away"; }
+[ -n "$gone" ] || {
+  where="state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null), waiting in $(cat "/proc/$pid/wchan" 2>/dev/null)"
+  kill -KILL "$pid" 2>/dev/null
+  fail "keytest kept running after its terminal went away ($where)"
+}
 
 # --- Esc three times, and Alt-X, end it --------------------------------------
 start_keytest
