@@ -127,7 +127,7 @@ void Run(Hook hook, Args... args) {
   if (hook != nullptr) hook(args...);
 }
 
-// The functions of this modules that the editors and the loop reach
+// The logger core's own functions that the editors and the loop reach
 // through hooks.
 void InstallCoreHooks() {
   EditorHooks& e = FieldEditorHooks();
