@@ -7,7 +7,7 @@
 
 #include "logger/core/logstore.h"
 #include "logger/core/logwindow.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
 #include "platform/headless.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 
 namespace shortfield {
 constexpr std::uint8_t kEnter = 0;

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 
 // What a text typed into the call field turned out to be.
 enum class CommandResult : std::uint8_t {

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "logger/core/logstore.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "platform/console.h"
 
 namespace {

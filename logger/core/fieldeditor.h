@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 #include "platform/keycodes.h"
 
 // Exit codes an editor hands back to the entry loop.

@@ -3,7 +3,7 @@
 
 #include "logger/core/contest.h"
 #include "logger/core/logstore.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "logger/rules/scoring.h"
 #include "platform/dosfile.h"
 #include "toolkit/window.h"

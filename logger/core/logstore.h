@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 
 // Capacity rule: one slot per 90 bytes of the largest free memory block, at
 // most 3000. Start-up passes the platform's free-memory figure.

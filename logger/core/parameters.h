@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 
 constexpr int kCwMemoryCount = 12;
 using CwMemoryText = ShortString<35>;

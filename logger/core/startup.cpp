@@ -14,7 +14,7 @@
 #include "logger/core/logstore.h"
 #include "logger/core/logwindow.h"
 #include "logger/core/parameters.h"
-#include "logger/core/provinces.h"
+#include "contest/provinces.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/rules/install.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 
 // ---- the CW send buffer -------------------------------------------------
 

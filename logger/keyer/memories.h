@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 #include "platform/keycodes.h"
 
 // Start values: serial text empty, ABBREV on.

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logger/core/qsorecord.h"
-#include "logger/core/shortstring.h"
+#include "contest/qsorecord.h"
+#include "contest/shortstring.h"
 
 constexpr int kProvinceSlots = 12;
 

@@ -8,7 +8,7 @@
 
 #include "logger/core/logstore.h"
 #include "logger/core/logwindow.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "logger/rules/rulehooks.h"
 #include "logger/rules/scoring.h"
 #include "platform/console.h"

@@ -13,7 +13,7 @@
 #include "logger/core/fieldeditor.h"
 #include "logger/core/logstore.h"
 #include "logger/core/parameters.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "logger/core/startup.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"

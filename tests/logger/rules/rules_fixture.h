@@ -13,7 +13,7 @@
 #include "logger/core/logstore.h"
 #include "logger/core/logwindow.h"
 #include "logger/core/parameters.h"
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 #include "logger/rules/rulehooks.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/validation.h"

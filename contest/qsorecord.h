@@ -18,7 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 
 struct QsoRecord {
   ShortString<4> Nr;     // slot number, right-aligned in 4 ("   7")

@@ -1,4 +1,4 @@
-#include "logger/core/qsorecord.h"
+#include "contest/qsorecord.h"
 
 #include <gtest/gtest.h>
 

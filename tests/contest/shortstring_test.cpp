@@ -1,4 +1,4 @@
-#include "logger/core/shortstring.h"
+#include "contest/shortstring.h"
 
 #include <gtest/gtest.h>
 
