@@ -1,9 +1,10 @@
 // The log file behind the log store's slots; see logfile.h. Foreground only.
 #include "logger/core/logfile.h"
 
+#include "contest/logrecords.h"
+#include "contest/qsorecord.h"
 #include "logger/core/contest.h"
 #include "logger/core/logstore.h"
-#include "contest/qsorecord.h"
 #include "logger/rules/scoring.h"
 #include "platform/dosfile.h"
 #include "toolkit/window.h"
@@ -22,19 +23,15 @@ std::string CapacityMessage(std::uint32_t records_in_file, std::uint16_t loaded)
 }
 
 void LoadLog() {
-  RecordFile file(kQsoRecordBytes);
-  file.OpenRead(LogFileName());
-  const std::uint32_t in_file = file.Size();
   std::uint16_t k = 0;
-  QsoRecord scratch;
   // A slot may hold a logged QSO only below QsoCapacity: the last one is the entry line's.
-  while (!file.Eof() && k + 1 < QsoCapacity()) {
-    file.Read(&scratch);
-    ++k;
-    AdoptLoadedRecord(k, scratch);
-    TallyLoadedRecord(k);
-  }
-  file.Close();
+  const std::uint32_t fits = QsoCapacity() > 0 ? QsoCapacity() - 1u : 0u;
+  const std::uint32_t in_file =
+      ReadLogRecords(LogFileName(), fits, [&k](std::uint32_t n, const QsoRecord& record) {
+        k = static_cast<std::uint16_t>(n);
+        AdoptLoadedRecord(k, record);
+        TallyLoadedRecord(k);
+      });
   g_beyond_capacity = in_file - k;
   FinishLoad(k);
   if (g_beyond_capacity > 0) ErrorBox(CapacityMessage(in_file, k));
