@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "logger/keyer/keyer.h"
+#include "platform/monotonic.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
 #include "platform/sysclock.h"
@@ -51,9 +52,7 @@ double CpuSeconds() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-double NowS() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double NowS() { return static_cast<double>(monotonic::NowNs()) * 1e-9; }
 
 // Down and up times in fast ticks back to text, with thresholds halfway
 // between the lengths the element rule gives.

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/monotonic.h"
 #include "platform/timer.h"
 
 namespace {
@@ -39,12 +40,6 @@ struct Options {
   bool all = false;
 };
 
-std::int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 // ---- the measured handlers (keyer thread, under the keyer lock) ----------
 
 std::vector<std::int64_t> g_lateness;  // reserved before the run: no allocation in a tick
@@ -52,7 +47,8 @@ bool g_record_every_tick = true;
 int g_divider = 0;
 
 void Record() {
-  if (g_lateness.size() < g_lateness.capacity()) g_lateness.push_back(NowNs() - timer::TickDeadlineNs());
+  if (g_lateness.size() < g_lateness.capacity())
+    g_lateness.push_back(monotonic::NowNs() - timer::TickDeadlineNs());
 }
 
 void KeyerTick() {
@@ -128,10 +124,10 @@ void RunPhase(bool idle, const Options& opt) {
   const timer::TickStats start = timer::Stats();
   const std::int64_t thread_cpu0 = ThreadCpuNs(tid);
   const long switches0 = VoluntarySwitches(tid);
-  const std::int64_t t0 = NowNs();
+  const std::int64_t t0 = monotonic::NowNs();
   const std::int64_t proc_cpu0 = ProcessCpuNs();
   std::this_thread::sleep_for(std::chrono::duration<double>(opt.seconds));
-  const std::int64_t elapsed = NowNs() - t0;
+  const std::int64_t elapsed = monotonic::NowNs() - t0;
   const std::int64_t proc_cpu = ProcessCpuNs() - proc_cpu0;
   const std::int64_t thread_cpu = ThreadCpuNs(tid) - thread_cpu0;
   const long switches = VoluntarySwitches(tid) - switches0;

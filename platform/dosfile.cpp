@@ -13,6 +13,8 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/ascii.h"
+
 using platform::DosErrorFor;
 using platform::IoKind;
 using platform::RunTimeError;
@@ -27,18 +29,16 @@ constexpr std::string_view kTempPrefix = ".~";
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kWriteChunk = 8192;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperName(std::string_view name) {
   std::string s(name);
-  for (char& c : s) c = Upper(c);
+  for (char& c : s) c = ascii::Upper(c);
   return s;
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (ascii::Upper(a[i]) != ascii::Upper(b[i])) return false;
   return true;
 }
 
@@ -489,7 +489,7 @@ bool Glob(std::string_view p, std::string_view s) {
       if (!s.empty()) s.remove_prefix(1);  // at the end of the name "?" matches nothing
       continue;
     }
-    if (s.empty() || Upper(c) != Upper(s.front())) return false;
+    if (s.empty() || ascii::Upper(c) != ascii::Upper(s.front())) return false;
     s.remove_prefix(1);
   }
   return s.empty();

@@ -115,9 +115,4 @@ void RequestTermination(int signo) {
   OnTerminate(signo);
 }
 
-void RaiseTerminationForTest(int signo) {
-  OpenWakePipe();
-  OnTerminate(signo);
-}
-
 }  // namespace platform

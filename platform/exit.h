@@ -30,7 +30,7 @@ void CheckSignals();
 // backends that wait in poll().
 int SignalWakeFd();
 // Ends the program as if signo had arrived (the terminal backend, when its
-// terminal is gone: end of input is a hangup).
+// terminal is gone: end of input is a hangup; tests, to simulate a signal).
 void RequestTermination(int signo);
 
 // Tests: ExitProgram throws this instead of ending the process.
@@ -39,7 +39,5 @@ struct ProgramEnded {
   std::string message;
 };
 void SetExitThrows(bool on);
-// Tests: simulate the arrival of a terminating signal.
-void RaiseTerminationForTest(int signo);
 
 }  // namespace platform

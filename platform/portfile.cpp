@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/ascii.h"
+
 namespace portfile {
 
 namespace {
@@ -29,12 +31,10 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Upper(s[i]) != Upper(prefix[i])) return false;
+    if (ascii::Upper(s[i]) != ascii::Upper(prefix[i])) return false;
   return true;
 }
 

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/writeall.h"
+
 extern char** environ;
 
 namespace printer {
@@ -38,16 +40,6 @@ constexpr int kLpTimeoutMs = 60'000;
 Printer* Find(int printer) {
   if (printer < 0 || printer >= kMaxPrinters || !g_printers[printer].configured) return nullptr;
   return &g_printers[printer];
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // --- the print service's commands, run without a shell -------------------
@@ -205,7 +197,7 @@ bool SendToFile(const std::string& path, int flags, std::string_view job, std::s
     *error = path + " cannot be opened: " + std::strerror(errno);
     return false;
   }
-  const bool written = WriteAll(fd, job);
+  const bool written = platform::WriteAll(fd, job);
   const int write_errno = errno;
   const bool closed = close(fd) == 0;
   if (written && closed) return true;

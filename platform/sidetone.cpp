@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/monotonic.h"
 #include "platform/sound_sink.h"
 #include "platform/sound_synth.h"
 #include "platform/sysclock.h"
@@ -130,7 +131,7 @@ bool PlayOnePeriod(sound::Sink& sink, sound::ToneSynth& synth, std::int16_t* buf
                    std::int64_t& last_sound_ns) {
   const int hz = g_target.load();
   synth.Render(hz, buf, frames);
-  if (hz != 0 || !synth.Silent()) last_sound_ns = sound::RealMonotonicNs();
+  if (hz != 0 || !synth.Silent()) last_sound_ns = monotonic::NowNs();
   return sink.Write(buf, frames);
 }
 
@@ -156,12 +157,12 @@ void AudioMain(sound::Sink* custom) {
       open = true;
       buf.assign(static_cast<std::size_t>(sink.PeriodFrames()), 0);
       SetNote("sidetone on " + sink.Describe());
-      last_sound_ns = sound::RealMonotonicNs();
+      last_sound_ns = monotonic::NowNs();
     }
-    if (synth.Silent() && g_target.load() == 0 && sound::RealMonotonicNs() - last_sound_ns > kIdleHold) {
+    if (synth.Silent() && g_target.load() == 0 && monotonic::NowNs() - last_sound_ns > kIdleHold) {
       sink.Pause();
       WaitForTone();
-      last_sound_ns = sound::RealMonotonicNs();
+      last_sound_ns = monotonic::NowNs();
       continue;
     }
     const sound::Ready r = sink.WaitForRoom();

@@ -11,22 +11,13 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/writeall.h"
+
 namespace simport {
 
 namespace {
 
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct Writer {
   std::mutex lock;
@@ -103,7 +94,7 @@ bool SimPort::Flush(std::string* error) {
                                 static_cast<unsigned>(c.value));
     text.append(line, static_cast<std::size_t>(n));
   }
-  if (text.empty() || WriteAll(fd_, text)) return true;
+  if (text.empty() || platform::WriteAll(fd_, text)) return true;
   if (!failed_ && error) *error = file_ + " cannot be written: " + std::strerror(errno);
   failed_ = true;
   return false;

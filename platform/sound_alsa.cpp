@@ -13,15 +13,10 @@
 #include <ctime>
 #include <string>
 
+#include "platform/monotonic.h"
 #include "platform/sound_sink.h"
 
 namespace sound {
-
-std::int64_t RealMonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 namespace {
 
@@ -29,12 +24,6 @@ constexpr int kWaitMs = 100;
 
 // ALSA writes its own complaints to stderr, which would land on the screen.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-void SleepUntil(std::int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
 
 class AlsaSink : public Sink {
  public:
@@ -144,7 +133,7 @@ class AlsaSink : public Sink {
   }
 
   void Reanchor() {
-    anchor_ns_ = RealMonotonicNs();
+    anchor_ns_ = monotonic::NowNs();
     written_ = 0;
     device_waited_ = false;
   }
@@ -158,7 +147,7 @@ class AlsaSink : public Sink {
     }
     const std::int64_t ahead = written_ - static_cast<std::int64_t>(buffer_);
     if (ahead <= 0) return Ready::kRoom;
-    SleepUntil(anchor_ns_ + ahead * 1'000'000'000 / kRate);
+    monotonic::SleepUntilNs(anchor_ns_ + ahead * 1'000'000'000 / kRate);
     return Ready::kRoom;
   }
 

@@ -2,7 +2,7 @@
 // foreground's reads of the results.
 #include "platform/sound_paced.h"
 
-#include <ctime>
+#include "platform/monotonic.h"
 
 namespace sound {
 
@@ -11,12 +11,6 @@ constexpr std::int64_t kBufferFrames = kPeriodFrames * kBufferPeriods;
 constexpr std::int64_t kSilentRun = kRate / 1000;  // 1 ms of zeros is silence
 
 std::int64_t FramesToNs(std::int64_t frames) { return frames * 1'000'000'000 / kRate; }
-
-void SleepUntil(std::int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
 }  // namespace
 
 bool PacedSink::Open(std::string&) {
@@ -38,7 +32,7 @@ Ready PacedSink::WaitForRoom() {
   std::int64_t wake_ns = 0;
   {
     std::lock_guard<std::mutex> l(mu_);
-    const std::int64_t now = RealMonotonicNs();
+    const std::int64_t now = monotonic::NowNs();
     const std::int64_t queued = written_ - PlayedFrames(now);
     if (running_ && queued < 0) {  // the buffer ran dry: the device starts again with the next write
       ++underruns_;
@@ -48,7 +42,7 @@ Ready PacedSink::WaitForRoom() {
     if (!running_ || queued + kPeriodFrames <= kBufferFrames) return Ready::kRoom;
     wake_ns = start_ns_ + FramesToNs(written_ + kPeriodFrames - kBufferFrames);
   }
-  SleepUntil(wake_ns);
+  monotonic::SleepUntilNs(wake_ns);
   return Ready::kRoom;
 }
 
@@ -56,7 +50,7 @@ bool PacedSink::Write(const std::int16_t* samples, int frames) {
   std::lock_guard<std::mutex> l(mu_);
   if (!running_) {  // starts playing at once, like an ALSA start threshold of one period
     running_ = true;
-    start_ns_ = RealMonotonicNs();
+    start_ns_ = monotonic::NowNs();
     written_ = 0;
   }
   for (int i = 0; i < frames; ++i) {

@@ -39,7 +39,4 @@ class Sink {
 // The ALSA PCM named `device` ("default", "null", "file:'/tmp/x.raw',raw", ...).
 std::unique_ptr<Sink> MakeAlsaSink(std::string device);
 
-// Real monotonic time for pacing, independent of the platform's fake clock.
-std::int64_t RealMonotonicNs();
-
 }  // namespace sound

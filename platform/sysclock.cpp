@@ -3,6 +3,8 @@
 #include <atomic>
 #include <ctime>
 
+#include "platform/monotonic.h"
+
 namespace sysclock {
 
 namespace {
@@ -17,7 +19,7 @@ std::int64_t Read(clockid_t id) {
 }
 }  // namespace
 
-std::int64_t MonotonicNs() { return g_fake ? g_fake_mono.load() : Read(CLOCK_MONOTONIC); }
+std::int64_t MonotonicNs() { return g_fake ? g_fake_mono.load() : monotonic::NowNs(); }
 std::int64_t UtcNs() { return g_fake ? g_fake_utc.load() : Read(CLOCK_REALTIME); }
 
 void SleepNs(std::int64_t ns) {

@@ -31,7 +31,9 @@
 #include "platform/exit.h"
 #include "platform/keyboard.h"
 #include "platform/keydecoder.h"
+#include "platform/monotonic.h"
 #include "platform/video.h"
+#include "platform/writeall.h"
 
 namespace terminal {
 
@@ -92,27 +94,14 @@ bool DrainPipe(int fd) {
   return any;
 }
 
-std::int64_t NowNs() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 // A terminfo string capability, or "" when the terminal has none.
 const char* Cap(const char* name) {
   char* s = tigetstr(name);
   return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? "" : s;
 }
 
-void WriteAll(const char* s) {
-  std::size_t left = std::strlen(s);
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, s, left);
-    if (n <= 0) return;  // the terminal is gone; nothing more to say to it
-    s += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+// A terminal that is gone gets nothing more said to it: a failed write is dropped.
+void Say(const char* s) { platform::WriteAll(STDOUT_FILENO, s); }
 
 void AppendReset(const char* s) {
   const std::size_t n = std::strlen(s);
@@ -292,8 +281,8 @@ void TerminalBackend::InitColours() {
 void TerminalBackend::SendModes() {
   if (linux_console_) return;
   std::fflush(stdout);
-  WriteAll(Cap("smkx"));
-  WriteAll(kModesOn);
+  Say(Cap("smkx"));
+  Say(kModesOn);
 }
 
 Look TerminalBackend::LookOf(std::uint8_t attr) const {
@@ -441,27 +430,28 @@ bool TerminalBackend::ReadKeys() {
     return false;
   }
   decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), codes_);
-  if (decoder_.Pending()) pending_since_ns_ = NowNs();
+  if (decoder_.Pending()) pending_since_ns_ = monotonic::NowNs();
   return PushAll();
 }
 
 // A lone Esc (or an unfinished sequence) whose timeout passed; true when keys came of it.
 bool TerminalBackend::ExpireEsc() {
-  if (!decoder_.Pending() || NowNs() - pending_since_ns_ < kEscTimeoutMs * kMs) return false;
+  if (!decoder_.Pending() || monotonic::NowNs() - pending_since_ns_ < kEscTimeoutMs * kMs) return false;
   decoder_.Timeout(codes_);
   return PushAll();
 }
 
 void TerminalBackend::WaitInput(int timeout_ms) {
   if (!started_) return;
-  const std::int64_t deadline = NowNs() + static_cast<std::int64_t>(std::max(timeout_ms, 0)) * kMs;
+  const std::int64_t deadline = monotonic::NowNs() + static_cast<std::int64_t>(std::max(timeout_ms, 0)) * kMs;
   for (;;) {
     if (ExpireEsc()) return;
     int wait_ms = 0;
     if (timeout_ms != 0) {
       std::int64_t wait_ns = kRedrawIntervalMs * kMs;
-      if (timeout_ms > 0) wait_ns = std::min(wait_ns, deadline - NowNs());
-      if (decoder_.Pending()) wait_ns = std::min(wait_ns, pending_since_ns_ + kEscTimeoutMs * kMs - NowNs());
+      if (timeout_ms > 0) wait_ns = std::min(wait_ns, deadline - monotonic::NowNs());
+      if (decoder_.Pending())
+        wait_ns = std::min(wait_ns, pending_since_ns_ + kEscTimeoutMs * kMs - monotonic::NowNs());
       wait_ms = static_cast<int>(std::max<std::int64_t>(0, (wait_ns + kMs - 1) / kMs));
     }
     struct pollfd fds[3] = {{input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
@@ -478,7 +468,7 @@ void TerminalBackend::WaitInput(int timeout_ms) {
     }
     if (ExpireEsc()) return;
     if (timeout_ms == 0) return;
-    if (timeout_ms > 0 && NowNs() >= deadline) return;
+    if (timeout_ms > 0 && monotonic::NowNs() >= deadline) return;
     Present();  // the clock may have changed the screen; nothing is sent when nothing did
   }
 }
@@ -488,8 +478,8 @@ void TerminalBackend::Restore() {
   started_ = false;
   signal(SIGWINCH, SIG_DFL);
   if (!linux_console_) {
-    WriteAll(kModesOff);
-    WriteAll(Cap("rmkx"));
+    Say(kModesOff);
+    Say(Cap("rmkx"));
   }
   curs_set(1);
   endwin();

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/monotonic.h"
+
 namespace timer {
 namespace {
 
@@ -100,12 +102,6 @@ std::atomic<std::uint64_t> g_wakeups{0};
 bool g_realtime_mode = false;
 bool g_ask_rt = true;
 std::string g_note;
-
-std::int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
-}
 
 // Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
 std::int64_t Deadline(std::int64_t k) {
@@ -186,7 +182,7 @@ void SleepUntil(std::int64_t deadline_ns, std::uint32_t seen) {
                     static_cast<long>(deadline_ns % kNsPerSecond)};
   while (g_wake_word.load(std::memory_order_acquire) == seen) {
     if (Futex(&g_wake_word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &ts) != 0 && errno != EINTR) return;
-    if (NowNs() >= deadline_ns) return;
+    if (monotonic::NowNs() >= deadline_ns) return;
   }
 }
 
@@ -218,7 +214,7 @@ void ThreadMain() {
     g_wakeups.fetch_add(1, std::memory_order_relaxed);
     if (g_stop.load(std::memory_order_acquire)) break;
     LockRaw();
-    RunDue(NowNs(), false);
+    RunDue(monotonic::NowNs(), false);
     UnlockRaw();
   }
   LockRaw();
@@ -237,7 +233,7 @@ std::string AskPriority(pthread_t thread) {
 
 void StartThread(std::uint16_t reload) {
   LockRaw();
-  g_grid = {NowNs(), reload};
+  g_grid = {monotonic::NowNs(), reload};
   g_next = 1;
   g_idle_sleeping = false;
   g_force_wake = false;
@@ -300,12 +296,12 @@ std::uint16_t Reload() { return g_reload.load(); }
 
 void Lock() {
   LockRaw();
-  if (g_idle_sleeping) RunDue(NowNs(), true);
+  if (g_idle_sleeping) RunDue(monotonic::NowNs(), true);
 }
 
 bool TryLock() {
   if (pthread_mutex_trylock(&Mutex()) != 0) return false;
-  if (g_idle_sleeping) RunDue(NowNs(), true);
+  if (g_idle_sleeping) RunDue(monotonic::NowNs(), true);
   return true;
 }
 

@@ -67,19 +67,6 @@ void QueueLocked(KeyerState& k, key::Code key) {
   if (n <= 10) AppendLocked(blank);
 }
 
-// Lock held: the first count characters of the buffer replaced by text, cut
-// at the buffer's length.
-void PutInFront(std::size_t count, std::string_view text) {
-  CwBuffer& b = LockedKeyer().Buffer;
-  const std::string_view rest = count < b.length() ? b.view().substr(count) : std::string_view{};
-  char joined[kCwBufferLength];
-  std::size_t n = 0;
-  for (std::string_view part : {text, rest})
-    for (char c : part)
-      if (n < kCwBufferLength) joined[n++] = c;
-  b = std::string_view(joined, n);
-}
-
 // %3's number: Nr right-aligned in four, a blank in the 2nd or 3rd place as T.
 std::size_t SerialMacro(std::string_view nr, char* out) {
   if (nr.size() > 4) nr = nr.substr(0, 4);
@@ -184,7 +171,7 @@ void ExpandMacro() {
   const char d = k.Buffer.length() >= 2 ? k.Buffer[1] : '\0';
   char text[ShortString<14>::kMaxLength];
   const std::size_t n = MacroText(d, k, text);
-  PutInFront(2, std::string_view(text, n));
+  ReplaceFrontLocked(2, std::string_view(text, n));
 }
 
 std::string_view GreetingAt(int hour, int minute) {

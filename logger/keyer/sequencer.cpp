@@ -19,6 +19,7 @@
 #include <array>
 
 #include "logger/keyer/keyer.h"
+#include "platform/ascii.h"
 #include "platform/timer.h"
 
 namespace {
@@ -61,8 +62,6 @@ static_assert(kPatternByCode['e'].empty(), "the step turns a..z into upper case 
 MacroExpander g_expand_macro = nullptr;
 void (*g_entry_qso_source)() = nullptr;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void Run(ElementAction action) {
   if (action) action();
 }
@@ -102,7 +101,7 @@ void SetExpandMacroHook(MacroExpander hook) {
 void SequencerStep() {
   KeyerState& s = LockedKeyer();
   if (s.Buffer.empty()) return;
-  const char c = Upper(s.Buffer[0]);
+  const char c = ascii::Upper(s.Buffer[0]);
   if (const std::string_view pattern = MorsePattern(c); !pattern.empty()) return SendCharacterStep(pattern);
   switch (c) {
     case ' ':

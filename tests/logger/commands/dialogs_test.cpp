@@ -283,11 +283,11 @@ TEST_F(Dialogs, QuitAnsweredYesRunsTheStepsInOrderAndSavesTheContest) {
 
 TEST_F(Dialogs, ASignalSavesTheContestOnceTheStepsAreRegistered) {
   LogQsos(2);
-  platform::RaiseTerminationForTest(SIGTERM);
+  platform::RequestTermination(SIGTERM);
   headless::Run([] { platform::CheckSignals(); });
   EXPECT_FALSE(std::filesystem::exists("TEST.LOG")) << "nothing registered yet";
   RegisterSaveSteps();
-  platform::RaiseTerminationForTest(SIGTERM);
+  platform::RequestTermination(SIGTERM);
   const platform::ProgramEnded ended = headless::Run([] { platform::CheckSignals(); });
   EXPECT_EQ(128 + SIGTERM, ended.code);
   EXPECT_EQ(2u * 55, testdir::ReadBytes("TEST.LOG").size());
