@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "contest/qsorecord.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"

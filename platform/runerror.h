@@ -4,7 +4,7 @@
 //
 // RunTimeError builds one line, for example
 //   Runtime error 101 (Disk write error) during write of "CONTEST.LOG":
-//   No space left on device, at logger/core/logstore.cpp:123
+//   No space left on device, at logger/log/logstore.cpp:123
 // (on one line), and ends through platform::ExitProgram with the error number
 // as exit status, so the key line is up and the terminal restored before the
 // line appears on stderr. In headless tests ExitProgram throws
@@ -65,7 +65,7 @@ std::string_view DosErrorMeaning(int dos_error);
 enum class IoKind { kOpen, kRead, kWrite };
 int DosErrorFor(int sys_errno, IoKind kind);
 
-// "logger/core/logstore.cpp:123": the position relative to the source tree.
+// "logger/log/logstore.cpp:123": the position relative to the source tree.
 std::string CodePosition(const SourceLoc& where);
 
 // The report line without ending the program (what RunTimeError prints).

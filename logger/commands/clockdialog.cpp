@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "logger/commands/shortfield.h"
-#include "logger/core/logstore.h"
-#include "logger/core/startup.h"
+#include "logger/log/logstore.h"
+#include "logger/app/startup.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "toolkit/window.h"

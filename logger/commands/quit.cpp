@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "logger/core/logfile.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/logfile.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "toolkit/utility.h"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "platform/console.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"

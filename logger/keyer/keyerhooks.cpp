@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "logger/commands/quit.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/parameters.h"
-#include "logger/core/startup.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/parameters.h"
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/rules/rulehooks.h"
 #include "platform/timer.h"

@@ -10,7 +10,7 @@
 // or their "Locked" forms inside a caller's timer::Guard. Every bit change is
 // a read of the register, a change of that one bit and a write back, so the
 // device line changes in the tick that makes the change.
-#include "logger/core/parameters.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "platform/console.h"
 #include "platform/ports.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "logger/core/entryloop.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
-#include "logger/core/parameters.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyboardcw.h"
 #include "logger/keyer/keyer.h"
 #include "platform/console.h"

@@ -1,9 +1,9 @@
 // The rules' functions put into the other modules' hook tables; see install.h.
 #include "logger/rules/install.h"
 
-#include "logger/core/entryloop.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/startup.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
 #include "logger/rules/validation.h"

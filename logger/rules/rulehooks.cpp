@@ -1,7 +1,7 @@
 // The hooks the rules read through, and their defaults; see rulehooks.h.
 #include "logger/rules/rulehooks.h"
 
-#include "logger/core/parameters.h"
+#include "logger/log/parameters.h"
 
 namespace {
 RuleHooks g_rule_hooks;

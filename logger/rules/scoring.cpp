@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "platform/console.h"
 #include "toolkit/video.h"
 #include "toolkit/window.h"

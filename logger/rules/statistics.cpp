@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "contest/qsorecord.h"
 #include "logger/rules/rulehooks.h"
 #include "logger/rules/scoring.h"

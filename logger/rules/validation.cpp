@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "contest/qsorecord.h"
 #include "logger/rules/rulehooks.h"
 #include "platform/console.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "logger/core/contest.h"
-#include "logger/core/logfile.h"
-#include "logger/core/logstore.h"
+#include "logger/log/contest.h"
+#include "logger/log/logfile.h"
+#include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/exit.h"
 #include "platform/headless.h"

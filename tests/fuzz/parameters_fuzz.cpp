@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "logger/core/contest.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/parameters.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
 #include "platform/ports.h"

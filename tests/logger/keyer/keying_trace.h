@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "logger/core/parameters.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "platform/headless.h"
 #include "platform/ports.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "logger/commands/quit.h"
-#include "logger/core/contest.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/startup.h"
+#include "logger/log/contest.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/rules/rulehooks.h"
 #include "tests/logger/keyer/keying_trace.h"
 #include "tests/logger/tempdir.h"

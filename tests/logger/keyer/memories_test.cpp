@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "logger/core/entryloop.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "logger/rules/install.h"
 #include "platform/dosclock.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "contest/qsorecord.h"
 #include "logger/rules/rulehooks.h"
 #include "logger/rules/scoring.h"

@@ -1,11 +1,11 @@
-#include "logger/core/logfile.h"
+#include "logger/log/logfile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "logger/core/contest.h"
-#include "logger/core/logstore.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
 #include "tests/logger/tempdir.h"

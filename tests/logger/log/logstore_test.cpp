@@ -1,4 +1,4 @@
-#include "logger/core/logstore.h"
+#include "logger/log/logstore.h"
 
 #include <gtest/gtest.h>
 

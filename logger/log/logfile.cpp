@@ -1,10 +1,10 @@
 // The log file behind the log store's slots; see logfile.h. Foreground only.
-#include "logger/core/logfile.h"
+#include "logger/log/logfile.h"
 
 #include "contest/logrecords.h"
 #include "contest/qsorecord.h"
-#include "logger/core/contest.h"
-#include "logger/core/logstore.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/dosfile.h"
 #include "toolkit/window.h"

@@ -1,11 +1,11 @@
-#include "logger/core/logwindow.h"
+#include "logger/log/logwindow.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 

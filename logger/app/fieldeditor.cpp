@@ -1,10 +1,10 @@
 // The field editors and their key table; see fieldeditor.h. Foreground only.
-#include "logger/core/fieldeditor.h"
+#include "logger/app/fieldeditor.h"
 
 #include <array>
 #include <cstddef>
 
-#include "logger/core/logstore.h"
+#include "logger/log/logstore.h"
 #include "contest/qsorecord.h"
 #include "platform/console.h"
 

@@ -1,4 +1,4 @@
-#include "logger/core/contest.h"
+#include "logger/log/contest.h"
 
 namespace {
 std::string g_contest_name;

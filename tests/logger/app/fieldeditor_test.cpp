@@ -1,11 +1,11 @@
-#include "logger/core/fieldeditor.h"
+#include "logger/app/fieldeditor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "logger/core/logstore.h"
+#include "logger/log/logstore.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "logger/core/contest.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/parameters.h"
 #include "platform/headless.h"
 #include "tests/logger/tempdir.h"
 

@@ -2,7 +2,7 @@
 // sound, terminal, keyer timer priority) and runs the logger's start-up,
 // which ends in the entry loop. The program ends in the quit sequence or
 // through the exit path.
-#include "logger/core/startup.h"
+#include "logger/app/startup.h"
 #include "platform/dossystem.h"
 #include "platform/exit.h"
 #include "platform/ports.h"

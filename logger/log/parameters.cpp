@@ -1,12 +1,12 @@
 // The contest parameters, the parameter file and the set-up form of a new
 // contest; see parameters.h. Foreground only.
-#include "logger/core/parameters.h"
+#include "logger/log/parameters.h"
 
 #include <string>
 #include <string_view>
 
 #include "logger/commands/shortfield.h"
-#include "logger/core/contest.h"
+#include "logger/log/contest.h"
 #include "logger/keyer/keyer.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"

@@ -1,13 +1,13 @@
-#include "logger/core/startup.h"
+#include "logger/app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "logger/core/contest.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/contest.h"
+#include "logger/log/logwindow.h"
 #include "platform/dosclock.h"
-#include "tests/logger/core/scenario.h"
+#include "tests/logger/app/scenario.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The logger's start-up in its order; see startup.h. Foreground only.
-#include "logger/core/startup.h"
+#include "logger/app/startup.h"
 
 #include <array>
 #include <string>
@@ -7,13 +7,13 @@
 #include "logger/commands/clockdialog.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/search.h"
-#include "logger/core/contest.h"
-#include "logger/core/entryloop.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logfile.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logfile.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "contest/provinces.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"

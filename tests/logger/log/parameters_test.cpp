@@ -1,10 +1,10 @@
-#include "logger/core/parameters.h"
+#include "logger/log/parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "logger/core/contest.h"
+#include "logger/log/contest.h"
 #include "platform/headless.h"
 #include "platform/ports.h"
 #include "tests/logger/tempdir.h"

@@ -1,11 +1,11 @@
 // The log window: drawing and the moves through the log; see logwindow.h.
 // Foreground only.
-#include "logger/core/logwindow.h"
+#include "logger/log/logwindow.h"
 
 #include <string>
 
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
 #include "platform/console.h"
 #include "toolkit/window.h"
 

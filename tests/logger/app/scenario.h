@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "logger/core/entryloop.h"
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logstore.h"
-#include "logger/core/parameters.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logstore.h"
+#include "logger/log/parameters.h"
 #include "contest/qsorecord.h"
-#include "logger/core/startup.h"
+#include "logger/app/startup.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"
 #include "tests/logger/tempdir.h"

@@ -1,5 +1,5 @@
 // The log store's slots and counters; see logstore.h. Foreground only.
-#include "logger/core/logstore.h"
+#include "logger/log/logstore.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "logger/core/entryloop.h"
+#include "logger/app/entryloop.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "logger/core/logwindow.h"
+#include "logger/log/logwindow.h"
 #include "platform/console.h"
-#include "tests/logger/core/scenario.h"
+#include "tests/logger/app/scenario.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The entry loop's states and the steps of a completed QSO; see entryloop.h.
 // Foreground only.
-#include "logger/core/entryloop.h"
+#include "logger/app/entryloop.h"
 
 #include <string>
 
-#include "logger/core/fieldeditor.h"
-#include "logger/core/logfile.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
-#include "logger/core/startup.h"
+#include "logger/app/fieldeditor.h"
+#include "logger/log/logfile.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
+#include "logger/app/startup.h"
 #include "platform/console.h"
 
 namespace {
