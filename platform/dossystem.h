@@ -2,9 +2,10 @@
 // command line and the program end.
 //
 // Memory is ordinary allocation; only the "largest free block" figure that
-// the logger sizes its QSO slots by is kept, as a constant: the slots take
-// MaxAvail div 90, at most 3000, so 300000 bytes give the full 3000 slots
-// with room to spare (300000 div 90 = 3333).
+// the logger sizes its QSO slots by is kept: a PC's free conventional memory,
+// less what the program has reserved before (the call database's 6000
+// entries of 17 bytes). The slots take MaxAvail div 90, at most 3000, so the
+// full 3000 slots still fit after that reserve.
 //
 // Callers: the start-up of both programs (SetCommandLine from main, then
 // ParamCount/ParamStr), the logger's capacity rule, every program end.
@@ -15,11 +16,16 @@
 #include <string>
 #include <string_view>
 
-constexpr std::int64_t kLargestFreeBlock = 300000;
-static_assert(kLargestFreeBlock / 90 >= 3000, "the full 3000 QSO slots fit");
+constexpr std::int64_t kLargestFreeBlock = 450000;
+static_assert((kLargestFreeBlock - 6000 * 17) / 90 >= 3000,
+              "the full 3000 QSO slots fit beside the database");
 
-// The size of the largest free heap block in bytes.
+// The size of the largest free heap block in bytes, less what is reserved.
 std::int64_t MaxAvail();
+// Takes bytes out of the largest free block, or gives them back (program
+// start and tests). The reserve never goes below 0 or above the block.
+void ReserveMemory(std::int64_t bytes);
+void ReleaseMemory(std::int64_t bytes);
 
 // Kept from main; argv[0] is the program's name.
 void SetCommandLine(int argc, const char* const* argv);

@@ -1,0 +1,298 @@
+// The call database on the headless machine: loading and saving the file
+// byte for byte, look-up and learning as the entry loop uses them, and the
+// database search and partial check windows with their paging.
+#include "logger/rules/calldatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logger/core/logstore.h"
+#include "logger/core/logwindow.h"
+#include "platform/console.h"
+#include "platform/dossystem.h"
+#include "platform/headless.h"
+#include "tests/logger/tempdir.h"
+
+namespace {
+
+using testdir::ReadBytes;
+using testdir::WriteBytes;
+
+const std::string kFile(kCallDatabaseFile);
+
+class CallDatabase : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    ResetCallDatabase();
+    SetQsoCapacity(50);
+    AllocateLog();
+    SetEntryRow(1);
+    SelectLogWindow();
+  }
+  void TearDown() override {
+    ReleaseLog();
+    ResetCallDatabase();
+    InTempDir::TearDown();
+  }
+  static void Load(const std::string& bytes) {
+    WriteBytes(kFile, bytes);
+    LoadCallDatabase();
+  }
+  // The entry loop's steps for a new QSO: the look-up after the call, the
+  // learning when it is completed with prov.
+  static bool Enter(std::string_view call, bool duplicate = false) {
+    QsoRecord& r = CurrentRecord();
+    r.Call = call;
+    r.Prov.clear();
+    return !duplicate && LookUpCall(call, r);
+  }
+  static void Complete(std::string_view prov, bool hit) {
+    QsoRecord& r = CurrentRecord();
+    r.Prov = prov;
+    if (!hit || !IsKnownProvince(prov)) LearnCall(r.Call.view(), prov);
+    ClearFoundProvinces();
+    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
+    SetNextQso(CurQso());
+  }
+  static void LogQso(std::string_view call, std::string_view prov, std::string_view mult = "") {
+    QsoRecord& r = CurrentRecord();
+    r.Call = call;
+    r.Prov = prov;
+    r.Mult = mult;
+    r.Utc = "1234";
+    r.Band = "20 ";
+    r.Mode = "CW ";
+    r.Rr = "599";
+    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
+    SetNextQso(CurQso());
+  }
+};
+
+TEST_F(CallDatabase, LoadsEntriesSkipsCommentsAndUpperCases) {
+  Load(";  my database\r\nPA0ZZZ        GR\r\npa1yy         nh\r\nPA3ABC        UT and a remark\r\n");
+  ASSERT_EQ(3, DatabaseCount());
+  EXPECT_EQ("PA0ZZZ        GR", DatabaseEntryAt(1).view());
+  EXPECT_EQ("PA1YY         NH", DatabaseEntryAt(2).view());
+  EXPECT_EQ("PA3ABC        UT", DatabaseEntryAt(3).view()) << "the rest of a longer line is ignored";
+  EXPECT_FALSE(DatabaseChanged());
+}
+
+TEST_F(CallDatabase, MissingFileGivesAnEmptyDatabaseCreatedWhenLearning) {
+  LoadCallDatabase();
+  EXPECT_EQ(0, DatabaseCount());
+  SaveCallDatabase();
+  EXPECT_FALSE(std::filesystem::exists(kFile)) << "nothing learned, nothing written";
+  LearnCall("PA9X", "LB");
+  SaveCallDatabase();
+  EXPECT_EQ("PA9X          LB\r\n", ReadBytes(kFile));
+}
+
+TEST_F(CallDatabase, ReservesItsRoomAndTheLogStillGetsFullCapacity) {
+  const std::int64_t before = MaxAvail();
+  LoadCallDatabase();
+  EXPECT_EQ(before - 6000 * 17, MaxAvail());
+  LoadCallDatabase();
+  EXPECT_EQ(before - 6000 * 17, MaxAvail()) << "the room is reserved once";
+  EXPECT_EQ(3000, ComputeQsoCapacity(static_cast<std::size_t>(MaxAvail())));
+}
+
+TEST_F(CallDatabase, FillsTheProvinceAndLearnsOnlyWhatItLacks) {
+  Load(";c\r\nPA0ZZZ        GR\r\n");
+  bool hit = Enter("PA0ZZZ");
+  EXPECT_TRUE(hit);
+  EXPECT_EQ("GR", CurrentRecord().Prov.view());
+  Complete("GR", hit);
+  EXPECT_EQ(1, DatabaseCount()) << "a province it found is not learned again";
+  EXPECT_FALSE(DatabaseChanged());
+
+  hit = Enter("PA0ZZZ");
+  Complete("NH", hit);
+  ASSERT_EQ(2, DatabaseCount());
+  EXPECT_EQ("PA0ZZZ        NH", DatabaseEntryAt(2).view());
+  EXPECT_TRUE(DatabaseChanged());
+
+  EXPECT_TRUE(Enter("PA0ZZZ"));
+  EXPECT_EQ(2, FoundCount());
+  EXPECT_EQ("GR", FoundProvince(1));
+  EXPECT_EQ("NH", FoundProvince(2));
+  EXPECT_EQ("NH", CurrentRecord().Prov.view()) << "the last matching entry wins";
+}
+
+TEST_F(CallDatabase, KeyMatchesOnlyAWholeCallOrTheEndOfALongerOne) {
+  Load("PA0ZZZ        GR\r\nXPA0ZZ        UT\r\nPA0ZZ/P       FR\r\n");
+  struct Row {
+    std::string_view call;
+    bool hit;
+    std::string_view prov;
+  } rows[] = {
+      {"PA0ZZ", true, "UT"}, {"PA0ZZZ", true, "GR"}, {"PA0Z", false, ""},
+      {"ZZ", true, "UT"},    {"PA0", false, ""},     {"PA0ZZ/P", true, "FR"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.hit, Enter(row.call));
+    EXPECT_EQ(row.prov, CurrentRecord().Prov.view());
+  }
+}
+
+TEST_F(CallDatabase, FourteenCharacterCallHasNoBlankAppendedAndLongerIsCut) {
+  Load("PA0ABCDEFGHIJKNH\r\n");
+  EXPECT_TRUE(Enter("PA0ABCDEFGHIJK"));
+  EXPECT_EQ("NH", CurrentRecord().Prov.view());
+}
+
+TEST_F(CallDatabase, LookUpLeavesALoggedOrFilledProvinceAlone) {
+  Load("PA0ZZZ        GR\r\n");
+  QsoRecord& r = CurrentRecord();
+  r.Prov = "UT";
+  EXPECT_TRUE(LookUpCall("PA0ZZZ", r));
+  EXPECT_EQ("UT", r.Prov.view());
+  LogQso("PA1A", "NH");
+  SetCurQso(1);  // re-editing QSO 1
+  Slot(1).Prov.clear();
+  EXPECT_TRUE(LookUpCall("PA0ZZZ", Slot(1)));
+  EXPECT_EQ("", Slot(1).Prov.view());
+}
+
+TEST_F(CallDatabase, KeepsSevenFoundProvincesAndIsKnownComparesThemOnly) {
+  std::string file;
+  for (const char* prov : {"GR", "FR", "DR", "OV", "GD", "UT", "FL", "NH"})
+    file += "PA0ZZZ        " + std::string(prov) + "\r\n";
+  Load(file);
+  EXPECT_TRUE(Enter("PA0ZZZ"));
+  EXPECT_EQ(7, FoundCount());
+  EXPECT_EQ("NH", CurrentRecord().Prov.view()) << "the eighth still gives the province";
+  EXPECT_TRUE(IsKnownProvince("FL"));
+  EXPECT_FALSE(IsKnownProvince("NH"));
+  ClearFoundProvinces();
+  EXPECT_EQ(7, FoundCount());
+  EXPECT_FALSE(IsKnownProvince("GR"));
+}
+
+TEST_F(CallDatabase, DuplicateQsoIsLearnedAgain) {
+  Load("PA0ZZZ        GR\r\n");
+  bool hit = Enter("PA0ZZZ");
+  Complete("GR", hit);
+  hit = Enter("PA0ZZZ", /*duplicate=*/true);  // no look-up for a duplicate
+  Complete("GR", hit);
+  ASSERT_EQ(2, DatabaseCount());
+  EXPECT_EQ("PA0ZZZ        GR", DatabaseEntryAt(2).view());
+}
+
+TEST_F(CallDatabase, QuitWithoutLearningLeavesTheFileByteForByte) {
+  const std::string bytes = "; comment\nPA0ZZZ        GR\npa1yy         nh  extra\n\x1a";
+  Load(bytes);
+  Enter("PA0ZZZ");
+  SaveCallDatabase();
+  EXPECT_EQ(bytes, ReadBytes(kFile));
+}
+
+TEST_F(CallDatabase, LearningKeepsTheCommentLinesWhereTheyStood) {
+  Load(
+      "; head of the file, longer than sixteen characters\r\nPA0AAA        GR\r\n;\r\n; middle\r\n"
+      "PA0BBB        FR\r\n; tail\r\n");
+  LearnCall("PA0CCC", "NH");
+  LearnCall("PA0DDD", "ZH");
+  SaveCallDatabase();
+  EXPECT_EQ(
+      "; head of the file, longer than sixteen characters\r\nPA0AAA        GR\r\n;\r\n; middle\r\n"
+      "PA0BBB        FR\r\n; tail\r\nPA0CCC        NH\r\nPA0DDD        ZH\r\n",
+      ReadBytes(kFile));
+  LoadCallDatabase();
+  EXPECT_EQ(4, DatabaseCount()) << "loading the saved file gives the same entries";
+}
+
+TEST_F(CallDatabase, HoldsAtMostSixThousandEntries) {
+  std::string file;
+  for (int i = 0; i < 6001; ++i) file += "PA" + std::to_string(i) + "\r\n";
+  Load(file);
+  EXPECT_EQ(6000, DatabaseCount());
+  EXPECT_EQ("PA5999", DatabaseEntryAt(6000).view());
+  LearnCall("PA0NEW", "GR");
+  EXPECT_EQ(6000, DatabaseCount());
+  EXPECT_FALSE(DatabaseChanged());
+}
+
+// The search: the text typed, then the found window at screen columns 51..75.
+class DatabaseSearch : public CallDatabase {
+ protected:
+  void SetUp() override {
+    CallDatabase::SetUp();
+    std::string file;
+    for (int i = 1; i <= 30; ++i)
+      file += "PA" + std::to_string(i) + "ZZ\r\nPA" + std::to_string(i) + "YY\r\n";
+    Load(file);
+  }
+  static platform::ProgramEnded Search(std::string_view text, std::initializer_list<key::Code> then) {
+    headless::Type(text);
+    headless::PressKeys({key::kEnter});
+    headless::PressKeys(then);
+    return headless::Run(SearchDatabase);
+  }
+};
+
+TEST_F(DatabaseSearch, ListsMatchesNumberedTwentyTwoToAPage) {
+  const platform::ProgramEnded end = Search("zz", {});  // the script ends at the page break
+  ASSERT_EQ(headless::kScriptEnded, end.code) << headless::Dump();
+  EXPECT_NE(std::string::npos, headless::Row(2).find(" FOUND in DBASE "));
+  EXPECT_EQ("    1 PA1ZZ", headless::Text(51, 3, 11));
+  EXPECT_EQ("   22 PA22ZZ", headless::Text(51, 24, 12));
+
+  const platform::ProgramEnded second = Search("ZZ", {'x'});  // on to the second page
+  ASSERT_EQ(headless::kScriptEnded, second.code);
+  EXPECT_EQ("   30 PA30ZZ", headless::Text(51, 23, 12)) << headless::Dump();
+  EXPECT_EQ("   23 PA23ZZ", headless::Text(51, 16, 12));
+}
+
+TEST_F(DatabaseSearch, EscAtAPageBreakEndsTheListAndAKeyClosesIt) {
+  const std::string before = headless::Dump();
+  const platform::ProgramEnded end = Search("ZZ", {key::kEsc, 'x'});
+  EXPECT_EQ("returned", end.message);
+  EXPECT_EQ(before, headless::Dump()) << "the screen is given back";
+  EXPECT_EQ(0u, headless::KeysLeft());
+}
+
+TEST_F(DatabaseSearch, NothingFoundAndEmptyText) {
+  for (std::string_view text : {"QQ", ""}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(headless::kScriptEnded, Search(text, {}).code);
+    EXPECT_EQ("  Nothing found...", headless::Text(51, 3, 18));
+    InitPopups();
+  }
+}
+
+TEST_F(CallDatabase, PartialCheckListsEarlierQsosSixToAPage) {
+  for (int i = 1; i <= 8; ++i) LogQso("PA0A" + std::to_string(i), "NH", i == 1 ? "NH" : "");
+  LogQso("DL1ABC", "GR");
+  const platform::ProgramEnded end = headless::Run([] { PartialCheck("PA0"); });
+  ASSERT_EQ(headless::kScriptEnded, end.code);
+  const std::string pad(10, ' ');
+  EXPECT_EQ("    1 1234 PA0A1" + pad + "20  CW  599 NH    MULT", headless::Text(1, 19, 48));
+  EXPECT_EQ("    6 1234 PA0A6" + pad + "20  CW  599 NH" + std::string(8, ' '), headless::Text(1, 24, 48));
+  EXPECT_EQ(std::string(61, ' '), headless::Text(1, 25, 61));
+  EXPECT_EQ(1, headless::Attr(1, 19) >> 4) << "blue";
+
+  headless::PressKeys({'x'});
+  EXPECT_EQ("returned", headless::Run([] { PartialCheck("PA0"); }).message);
+  EXPECT_EQ("    7 1234 PA0A7", headless::Text(1, 19, 16)) << headless::Dump();
+  EXPECT_EQ("    8 1234 PA0A8", headless::Text(1, 20, 16));
+  EXPECT_EQ(std::string(61, ' '), headless::Text(1, 21, 61)) << "DL1ABC does not contain PA0";
+  EXPECT_EQ(kLogWindowLeft, WindowLeft());
+}
+
+TEST_F(CallDatabase, PartialCheckEscAtAPageBreakEndsAndTheEntryLineIsNotSearched) {
+  for (int i = 1; i <= 13; ++i) LogQso("PA0A" + std::to_string(i), "NH");
+  CurrentRecord().Call = "PA0XYZ";
+  headless::PressKeys({key::kEsc});
+  EXPECT_EQ("returned", headless::Run([] { PartialCheck("PA0"); }).message);
+  EXPECT_EQ(std::string(61, ' '), headless::Text(1, 19, 61)) << "the page is cleared after the key";
+  SetCurQso(3);  // only QSOs before the entry line count
+  headless::PressKeys({});
+  EXPECT_EQ("returned", headless::Run([] { PartialCheck("PA0"); }).message);
+  EXPECT_EQ("    2 1234 PA0A2", headless::Text(1, 20, 16));
+  EXPECT_EQ(std::string(61, ' '), headless::Text(1, 21, 61));
+}
+
+}  // namespace
