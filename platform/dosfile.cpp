@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -147,6 +149,30 @@ ssize_t WriteFull(int fd, const void* buf, std::size_t n, off_t offset, bool at_
   return static_cast<ssize_t>(done);
 }
 
+// The file a symbolic link finally points to: its folder and its name there.
+struct LinkTarget {
+  std::string folder;
+  std::string name;
+  std::string error;  // not empty when the link leads nowhere
+};
+
+// Where a symbolic link in the current directory finally points, or why it
+// points nowhere.
+LinkTarget ResolveLink(const std::string& link) {
+  LinkTarget target;
+  char* resolved = realpath(link.c_str(), nullptr);
+  if (resolved == nullptr) {
+    target.error = errno == ENOENT ? "a link to a file that does not exist" : std::strerror(errno);
+    return target;
+  }
+  const std::string path = resolved;
+  std::free(resolved);
+  const std::size_t slash = path.rfind('/');
+  target.folder = slash == 0 ? "/" : path.substr(0, slash);
+  target.name = path.substr(slash + 1);
+  return target;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Handle
@@ -181,14 +207,29 @@ void Handle::OpenExisting(std::string_view name, Access access, bool append, con
   CheckRegular(where);
 }
 
+// A rewrite of a symbolic link replaces the file it points to, in that
+// file's folder, and keeps the link.
+void Handle::FollowLink(const SourceLoc& where) {
+  struct stat st {};
+  if (fstatat(dir_fd_, final_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
+  const LinkTarget target = ResolveLink(final_name_);
+  if (!target.error.empty()) FailBecause(dos_error::kPathNotFound, "create", target.error, where);
+  const int dir = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+  close(dir_fd_);
+  dir_fd_ = dir;
+  final_name_ = target.name;
+}
+
 void Handle::Rewrite(std::string_view name, Access access, const SourceLoc& where) {
   OpenDirectory(name, where);
   const auto found = FindEntry(dir_fd_, name, false, where);
   final_name_ = found ? *found : UpperName(name);
+  if (found) FollowLink(where);
   std::optional<mode_t> old_mode;
   if (found) {
     struct stat st {};
-    if (fstatat(dir_fd_, found->c_str(), &st, 0) == 0) {
+    if (fstatat(dir_fd_, final_name_.c_str(), &st, 0) == 0) {
       if (S_ISDIR(st.st_mode)) Fail(dos_error::kAccessDenied, "create", EISDIR, where);
       old_mode = st.st_mode & 07777;
     }
@@ -239,6 +280,28 @@ void Handle::Commit(const SourceLoc& where) {
   if (created_ && fsync(dir_fd_) != 0)
     Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
   Abandon();
+}
+
+bool Handle::CommitNew(const SourceLoc& where) {
+  if (temp_name_.empty()) RunTimeErrorBecause(dos_error::kFileNotOpen, "close", name_, "", where);
+  if (fsync(fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
+  int moved = renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {  // a file system without it
+    moved = linkat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str(), 0);
+    if (moved == 0) unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  }
+  if (moved != 0 && errno == EEXIST) {
+    Abandon();
+    return false;
+  }
+  if (moved != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "rename", errno, where);
+  temp_name_.clear();
+  if (fsync(dir_fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
+  Abandon();
+  return true;
 }
 
 void Handle::Abandon() {
@@ -561,4 +624,118 @@ std::int64_t DiskFree(SourceLoc where) {
   struct statvfs fs {};
   if (statvfs(".", &fs) != 0) RunTimeError(dos_error::kInvalidDrive, "free space test", ".", errno, where);
   return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}
+
+// ---------------------------------------------------------------- checks and leftovers
+
+namespace {
+
+// Why no new file can be made in the folder (the atomic rewrite needs one), or "".
+std::string CreateProblemIn(int dir_fd, const std::string& beside) {
+  const std::string probe = TempName(beside);
+  const int fd = openat(dir_fd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string("no file can be made in its folder (") + std::strerror(errno) + ")";
+  close(fd);
+  unlinkat(dir_fd, probe.c_str(), 0);
+  return {};
+}
+
+std::string WriteProblemAt(int dir_fd, std::string_view name, const SourceLoc& where) {
+  const auto found = FindEntry(dir_fd, name, false, where);
+  if (!found) return CreateProblemIn(dir_fd, UpperName(name));
+  std::string entry = *found;
+  int folder = dir_fd;
+  struct stat st {};
+  if (fstatat(dir_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    const LinkTarget target = ResolveLink(entry);
+    if (!target.error.empty()) return "it is " + target.error;
+    folder = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return std::string("its folder cannot be opened (") + std::strerror(errno) + ")";
+    entry = target.name;
+  }
+  std::string problem;
+  if (fstatat(folder, entry.c_str(), &st, 0) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    problem = "it is a folder";
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "it is no regular file";
+  } else {
+    const int fd = openat(folder, entry.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      problem = std::strerror(errno);
+    } else {
+      close(fd);
+      problem = CreateProblemIn(folder, entry);
+    }
+  }
+  if (folder != dir_fd) close(folder);
+  return problem;
+}
+
+// ".~STEM.EXT.XXXXXX": the temporary name of a rewrite of STEM.EXT (see TempName).
+bool IsRewriteOf(std::string_view entry, std::string_view stem) {
+  if (!entry.starts_with(kTempPrefix)) return false;
+  entry.remove_prefix(kTempPrefix.size());
+  if (entry.size() <= stem.size() || !SameIgnoringCase(entry.substr(0, stem.size()), stem) ||
+      entry[stem.size()] != '.')
+    return false;
+  entry.remove_prefix(stem.size() + 1);
+  const std::size_t dot = entry.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 3) return false;
+  const std::string_view suffix = entry.substr(dot + 1);
+  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+}  // namespace
+
+std::string WriteProblem(std::string_view name, SourceLoc where) {
+  CheckPlainName(name, "write test", where);
+  const int dir_fd = OpenCurrentDirectory(name, where);
+  std::string problem = WriteProblemAt(dir_fd, name, where);
+  close(dir_fd);
+  return problem;
+}
+
+int RemoveLeftoverRewrites(std::string_view stem, SourceLoc where) {
+  CheckPlainName(stem, "clean-up", where);
+  const int dir_fd = OpenCurrentDirectory(stem, where);
+  int removed = 0;
+  if (const auto names = ListDirectory(dir_fd)) {
+    for (const std::string& n : *names) {
+      struct stat st {};
+      if (!IsRewriteOf(n, stem) || fstatat(dir_fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(st.st_mode))
+        continue;
+      if (unlinkat(dir_fd, n.c_str(), 0) == 0) ++removed;
+    }
+  }
+  close(dir_fd);
+  return removed;
+}
+
+bool CopyToNewFile(std::string_view from, std::string_view to, SourceLoc where) {
+  CheckPlainName(to, "copy", where);
+  {
+    const int dir_fd = OpenCurrentDirectory(to, where);
+    const bool exists = FindEntry(dir_fd, to, false, where).has_value();
+    close(dir_fd);
+    if (exists) return false;
+  }
+  dosfile_detail::Handle in;
+  in.OpenExisting(from, Access::kRead, false, where);
+  dosfile_detail::Handle out;
+  out.Rewrite(to, Access::kWrite, where);
+  char buf[kWriteChunk];
+  for (off_t offset = 0;;) {
+    const ssize_t n = ReadFullAt(in.fd(), buf, sizeof buf, offset);
+    if (n < 0) in.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+    if (n == 0) break;
+    if (WriteFull(out.fd(), buf, static_cast<std::size_t>(n), offset, true) < 0)
+      out.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+    offset += n;
+  }
+  return out.CommitNew(where);
 }

@@ -20,6 +20,9 @@
 // the old file stays whole under its name: a crash or a failure before the
 // rename leaves it as it was (a failing Close removes the temporary file).
 // An object destroyed without Close() abandons its rewrite the same way.
+// A name that is a symbolic link is rewritten at the link's final target, in
+// the target's folder, so the link stays a link; a link that leads to no file
+// is error 3.
 //
 // Text files: lines end with CR LF when written; reading takes CR LF, LF or
 // CR as a line end, a last line without one, and a Ctrl-Z (1Ah) as the end
@@ -63,6 +66,9 @@ class Handle {
   void OpenOrCreate(std::string_view name, const platform::SourceLoc& where);
   // Close: a rewrite is flushed, renamed into place and the directory flushed.
   void Commit(const platform::SourceLoc& where);
+  // Commits a rewrite only when no file of the name exists; false (and the
+  // temporary file removed) when one does.
+  bool CommitNew(const platform::SourceLoc& where);
   // Closes without committing; a rewrite's temporary file is removed.
   void Abandon();
   // Abandons the file, then reports the error and ends the program.
@@ -82,6 +88,7 @@ class Handle {
  private:
   void OpenDirectory(std::string_view name, const platform::SourceLoc& where);
   void CheckRegular(const platform::SourceLoc& where);
+  void FollowLink(const platform::SourceLoc& where);
 
   int fd_ = -1;
   int dir_fd_ = -1;
@@ -173,6 +180,26 @@ class RecordFile {
 // directory) and closes it.
 void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes,
                         std::size_t record_size, platform::SourceLoc where = platform::SourceLoc::current());
+
+// Why the file cannot be written the way the programs write it (a record in
+// place, and the atomic rewrite, which needs a new file in the folder of the
+// file or of its link's target), or "" when it can. A missing file must be
+// creatable. Reasons: "it is a folder", "it is no regular file" (a device
+// such as /dev/null), "it is a link to a file that does not exist", the
+// system's reason ("Permission denied", "Read-only file system"), or "no file
+// can be made in its folder (...)". Nothing is left behind.
+std::string WriteProblem(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
+
+// Removes what interrupted rewrites of the files STEM.EXT left in the current
+// directory: regular files named ".~STEM.EXT.XXXXXX" exactly as Create makes
+// them (case ignored). Returns how many were removed. Only safe while no
+// other program may be rewriting one of those files.
+int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = platform::SourceLoc::current());
+
+// Copies the file byte for byte to a new file `to` (durably, through a
+// temporary file); false, writing nothing, when a file of that name exists.
+bool CopyToNewFile(std::string_view from, std::string_view to,
+                   platform::SourceLoc where = platform::SourceLoc::current());
 
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());

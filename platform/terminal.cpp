@@ -340,6 +340,7 @@ void TerminalBackend::ShowTooSmall() {
     lines.push_back(need);
     lines.push_back(now);
   }
+  lines.push_back("Keys are ignored until then; Esc stops the CW.");
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
   const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
@@ -408,9 +409,12 @@ void TerminalBackend::Present() {
   doupdate();
 }
 
+// While the screen cannot be shown, keys are dropped (the operator cannot see
+// what they would do); only Esc passes, so it still stops the CW at once.
 bool TerminalBackend::PushAll() {
   bool any = false;
   for (key::Code code : codes_) {
+    if (too_small_ && code != key::kEsc) continue;
     keyboard::Push(code);
     any = true;
   }

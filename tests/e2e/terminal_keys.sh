@@ -94,10 +94,17 @@ tm resize-window -x 60 -y 20
 wait_for "MORLIK needs a terminal of at least 80 x 25" || fail "60 x 20 does not show the size message"
 wait_for "(now 60 x 20)" || fail "the size message does not give the current size"
 screen | grep -qF "CP437 demo" && fail "60 x 20 still shows a clipped picture"
+wait_for "Keys are ignored until then" || fail "the size message does not say that keys are ignored"
+# Keys typed while the picture cannot be seen are dropped; Esc alone passes.
+tm send-keys a F2 Enter
+sleep 0.3
+tm send-keys Escape
+sleep 0.3
 tm resize-window -x 80 -y 25
 wait_for "CP437 demo" || fail "back at 80 x 25 the picture does not come back"
 wait_gone "needs a terminal" || fail "back at 80 x 25 the size message stays"
-wait_for "key 90 (#$n)" || fail "back at 80 x 25 the key lines are not redrawn"
+n=$((n + 1))
+wait_for "key 27 (#$n)" || fail "while small, Esc was not the one key read (expected key 27 as #$n)"
 tm send-keys F2
 n=$((n + 1))
 wait_for "key 0;60 (#$n)" || fail "keys are not read after the resize"

@@ -1,0 +1,335 @@
+// The file services that keep a contest's files safe: rewrites through
+// symbolic links, the write test before a contest starts, the removal of
+// leftovers of interrupted rewrites, the copy that never overwrites, and the
+// exclusive lock between two programs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/dosfile.h"
+#include "platform/filelock.h"
+#include "platform/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    char dir[] = "/tmp/morlik-filesafety-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    dir_ = dir;
+    fs::permissions(dir_, fs::perms::all);  // an unprivileged child may work in it
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.is_directory() && !e.is_symlink())
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+    headless::Stop();
+  }
+  static void Put(const fs::path& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Get(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> Names(const fs::path& folder = ".") {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_, old_cwd_;
+};
+
+// Runs body in a forked child as an unprivileged user (file permissions do
+// not hold for root); what it writes to `out` comes back. Returns the exit status.
+int AsUserInChild(const std::function<void(int out)>& body, std::string* message = nullptr) {
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    body(p[1]);
+    _exit(0);
+  }
+  close(p[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(p[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (message) *message = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file anybody may write.
+void PutOpen(const fs::path& name) {
+  std::ofstream(name) << "x";
+  fs::permissions(name, fs::perms::all);
+}
+
+void Say(int out, const std::string& text) {
+  [[maybe_unused]] ssize_t n = write(out, text.data(), text.size());
+}
+
+TEST_F(FileSafety, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
+  fs::create_directories("usb/contest");
+  Put("usb/contest/REAL.LOG", std::string(110, 'o'));
+  fs::create_symlink("usb/contest/REAL.LOG", "HOP.LOG");
+  fs::create_symlink("HOP.LOG", "TEST.LOG");  // a link to a link
+  const std::string rec(55, 'n');
+
+  RecordFile f(55);
+  f.Create("test.log");
+  f.Write(rec.data());
+  f.Close();
+  EXPECT_TRUE(fs::is_symlink("TEST.LOG"));
+  EXPECT_TRUE(fs::is_symlink("HOP.LOG"));
+  EXPECT_EQ(rec, Get("usb/contest/REAL.LOG"));
+  EXPECT_EQ(std::vector<std::string>{"REAL.LOG"}, Names("usb/contest")) << "no temporary file left there";
+  EXPECT_EQ((std::vector<std::string>{"HOP.LOG", "TEST.LOG", "usb"}), Names());
+
+  WriteRecordDurably("TEST.LOG", 1, rec.data(), rec.size());  // the one-QSO write follows it too
+  EXPECT_EQ(rec + rec, Get("usb/contest/REAL.LOG"));
+
+  TextFile t;  // a text rewrite, with the target's permissions kept
+  fs::permissions("usb/contest/REAL.LOG", fs::perms::owner_read | fs::perms::owner_write);
+  t.Create("TEST.LOG");
+  t.WriteLine("X");
+  t.Close();
+  EXPECT_EQ("X\r\n", Get("usb/contest/REAL.LOG"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status("usb/contest/REAL.LOG").permissions() & fs::perms::all);
+  EXPECT_TRUE(fs::is_symlink("TEST.LOG"));
+}
+
+TEST_F(FileSafety, RewriteOfALinkToNothingIsError3AndCreatesNothing) {
+  fs::create_directory("stick");
+  fs::create_symlink("stick/GONE.PAR", "TEST.PAR");
+  const auto end = headless::Run([] {
+    TextFile t;
+    t.Create("TEST.PAR");
+  });
+  EXPECT_EQ(3, end.code);
+  EXPECT_NE(std::string::npos, end.message.find("link to a file that does not exist")) << end.message;
+  EXPECT_TRUE(Names("stick").empty());
+}
+
+TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
+  struct Row {
+    const char* why;
+    std::function<void()> make;  // in folder "f", as root
+    const char* name;
+    const char* expected;  // a part of the reason; "" when it can be written
+  };
+  const auto folder = [](fs::perms p) { fs::permissions("f", p); };
+  const Row rows[] = {
+      {"a new file in a writable folder", [] {}, "NEW.LOG", ""},
+      {"an existing file", [] { PutOpen("f/OLD.LOG"); }, "old.log", ""},
+      {"a link to a file elsewhere",
+       [] {
+         PutOpen("other");
+         fs::create_symlink("../other", "f/L.LOG");
+       },
+       "L.LOG", ""},
+      {"a folder", [] { fs::create_directory("f/D.LOG"); }, "D.LOG", "it is a folder"},
+      {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "f/N.LOG"); }, "N.LOG",
+       "it is no regular file"},
+      {"a dangling link", [] { fs::create_symlink("../nowhere/X.LOG", "f/X.LOG"); }, "X.LOG",
+       "it is a link to a file that does not exist"},
+      {"a read-only file",
+       [] {
+         Put("f/R.LOG", "x");
+         fs::permissions("f/R.LOG", fs::perms::owner_read | fs::perms::others_read);
+       },
+       "R.LOG", "Permission denied"},
+      {"a new file in a read-only folder",
+       [&] {
+         folder(fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
+                ~fs::perms::others_write);
+       },
+       "NEW.LOG", "no file can be made in its folder (Permission denied)"},
+      {"a file in a read-only folder",
+       [&] {
+         Put("f/OLD.LOG", "x");
+         fs::permissions("f/OLD.LOG", fs::perms::all);
+         folder(fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
+                ~fs::perms::others_write);
+       },
+       "OLD.LOG", "no file can be made in its folder (Permission denied)"},
+      {"a link into a read-only folder",
+       [] {
+         fs::create_directory("ro");
+         Put("ro/T.LOG", "x");
+         fs::permissions("ro/T.LOG", fs::perms::all);
+         fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+         fs::create_symlink("../ro/T.LOG", "f/T.LOG");
+       },
+       "T.LOG", "no file can be made in its folder (Permission denied)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    fs::create_directory("f");
+    fs::permissions("f", fs::perms::all);
+    r.make();
+    const std::vector<std::string> before = Names("f");
+    std::string problem;
+    const int status = AsUserInChild(
+        [&](int out) {
+          fs::current_path("f");
+          Say(out, WriteProblem(r.name));
+        },
+        &problem);
+    EXPECT_EQ(0, status);
+    if (std::string_view(r.expected).empty()) {
+      EXPECT_EQ("", problem);
+    } else {
+      EXPECT_NE(std::string::npos, problem.find(r.expected)) << problem;
+    }
+    EXPECT_EQ(before, Names("f")) << "nothing is left behind";
+    for (const char* d : {"f", "ro"})
+      if (fs::exists(d)) fs::permissions(d, fs::perms::all);
+    fs::remove_all("f");
+    fs::remove_all("ro");
+    fs::remove("other");
+  }
+}
+
+TEST_F(FileSafety, OnlyTheContestsOwnLeftoversAreRemoved) {
+  // A real leftover: a rewrite that died before its Close.
+  Put("VARN.LOG", "old");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TextFile t;
+    t.Create("VARN.LOG");
+    t.WriteLine("half");
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
+  ASSERT_EQ(2u, Names().size());
+  const std::vector<std::string> kept = {".~OTHER.LOG.AB12CD",    ".~VARN.LOG.ab12cd",  ".~VARN.LOG.AB12C",
+                                         ".~VARN.LONGEXT.AB12CD", ".~VARN2.LOG.AB12CD", "VARN.LOG",
+                                         "VARN.PAR.AB12CD"};
+  for (const std::string& n : kept)
+    if (n != "VARN.LOG") Put(n, "x");
+  Put(".~varn.par.ZZZZZZ", "x");  // the file's own spelling, as a rewrite of an existing lower-case file
+  fs::create_directory(".~VARN.NOT.AAAAAA");
+  fs::create_symlink("VARN.LOG", ".~VARN.ADI.BBBBBB");
+
+  EXPECT_EQ(2, RemoveLeftoverRewrites("VARN"));
+  std::vector<std::string> expected = kept;
+  expected.push_back(".~VARN.ADI.BBBBBB");
+  expected.push_back(".~VARN.NOT.AAAAAA");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, Names());
+  EXPECT_EQ("old", Get("VARN.LOG"));
+}
+
+TEST_F(FileSafety, CopyToNewFileKeepsEveryByteAndNeverOverwrites) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(i * 7);
+  Put("VARN.LOG", bytes);
+  EXPECT_TRUE(CopyToNewFile("VARN.LOG", "VARN.BAK"));
+  EXPECT_EQ(bytes, Get("VARN.BAK"));
+  Put("VARN.LOG", "changed");
+  EXPECT_FALSE(CopyToNewFile("VARN.LOG", "varn.bak")) << "a name that matches like DOS counts as existing";
+  EXPECT_EQ(bytes, Get("VARN.BAK"));
+  EXPECT_EQ((std::vector<std::string>{"VARN.BAK", "VARN.LOG"}), Names());
+}
+
+// --- the lock -----------------------------------------------------------------
+
+// Runs body in a forked child; the child's exit status.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {
+  platform::FileLock lock;
+  ASSERT_EQ(platform::FileLock::Result::kTaken, lock.Take(".VARN.LCK"));
+  const long me = getpid();
+  EXPECT_EQ(0, InChild([me] {
+              platform::FileLock other;
+              if (other.Take(".VARN.LCK") != platform::FileLock::Result::kHeld) return 1;
+              return other.Holder() == me ? 0 : 2;
+            }));
+  platform::FileLock same_process;  // a second lock in this process is refused too
+  EXPECT_EQ(platform::FileLock::Result::kHeld, same_process.Take(".VARN.LCK"));
+  EXPECT_EQ(platform::FileLock::Result::kTaken, same_process.Take(".OTHER.LCK")) << "other contests are free";
+  lock.Release();
+  EXPECT_EQ(0, InChild([] {
+              platform::FileLock other;
+              return other.Take(".VARN.LCK") == platform::FileLock::Result::kTaken ? 0 : 1;
+            }));
+}
+
+TEST_F(FileSafety, LockOfAKilledProcessNeverBlocks) {
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    platform::FileLock lock;
+    const char ok = lock.Take(".VARN.LCK") == platform::FileLock::Result::kTaken ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = write(p[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  close(p[1]);
+  char ok = 0;
+  ASSERT_EQ(1, read(p[0], &ok, 1));
+  close(p[0]);
+  ASSERT_EQ('y', ok);
+  platform::FileLock lock;
+  EXPECT_EQ(platform::FileLock::Result::kHeld, lock.Take(".VARN.LCK"));
+  EXPECT_EQ(pid, lock.Holder());
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(platform::FileLock::Result::kTaken, lock.Take(".VARN.LCK"));
+}
+
+TEST_F(FileSafety, LockFileThatCannotBeMadeIsAFailureWithItsReason) {
+  fs::create_symlink("elsewhere", ".LINK.LCK");
+  platform::FileLock lock;
+  EXPECT_EQ(platform::FileLock::Result::kFailed, lock.Take(".LINK.LCK"));
+  EXPECT_FALSE(fs::exists("elsewhere")) << "a link is not followed";
+  fs::create_directory("ro");
+  fs::permissions(
+      "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::string problem;
+  EXPECT_EQ(0, AsUserInChild(
+                   [](int out) {
+                     fs::current_path("ro");
+                     platform::FileLock l;
+                     if (l.Take(".VARN.LCK") == platform::FileLock::Result::kFailed) Say(out, l.Problem());
+                   },
+                   &problem));
+  EXPECT_EQ("Permission denied", problem);
+}
+
+}  // namespace
