@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "logger/core/logstore.h"
+#include "logger/log/logstore.h"
 #include "logger/rules/calldatabase.h"
 #include "platform/exit.h"
 #include "platform/headless.h"

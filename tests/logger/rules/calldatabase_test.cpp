@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "platform/console.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"
