@@ -210,6 +210,7 @@ void BiosSetCursorShape(std::uint8_t start_line, std::uint8_t end_line) {
 }
 
 bool CursorVisible() { return (g.cursor_start & 0x20) == 0; }
+std::uint16_t BiosCursorShape() { return static_cast<std::uint16_t>(g.cursor_start << 8 | g.cursor_end); }
 
 std::uint16_t BiosReadCharAttr() { return video::Cell(g.left + g.x - 1, g.top + g.y - 1); }
 

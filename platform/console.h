@@ -60,6 +60,7 @@ void BiosWait(std::uint32_t microseconds);
 // Video BIOS services (interrupt 10h).
 void BiosSetCursorShape(std::uint8_t start_line, std::uint8_t end_line);  // 32, 32 hides it
 bool CursorVisible();
+std::uint16_t BiosCursorShape();  // start line << 8 | end line, as last set
 std::uint16_t BiosReadCharAttr();  // character | attribute << 8 at the cursor
 void BiosWriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count = 1);  // cursor stays
 

@@ -1,0 +1,406 @@
+// The command table and the words this module carries out itself; see
+// commandwords.h. Foreground only; the keyer's shared state is changed with
+// the keyer lock held for each change.
+#include "logger/commands/commandwords.h"
+
+#include <optional>
+
+#include "logger/commands/clockdialog.h"
+#include "logger/commands/helppages.h"
+#include "logger/commands/quit.h"
+#include "logger/commands/statuspanel.h"
+#include "logger/core/contest.h"
+#include "logger/core/logstore.h"
+#include "logger/core/logwindow.h"
+#include "logger/core/parameters.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
+#include "logger/rules/rulehooks.h"
+#include "logger/rules/scoring.h"
+#include "logger/rules/statistics.h"
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/timer.h"
+#include "toolkit/utility.h"
+#include "toolkit/window.h"
+
+namespace {
+
+bool g_fix_prefix = false;
+
+constexpr int kMagenta = 5, kBrown = 6, kLightGrey = 7, kBlue = 1, kCyan = 3;
+constexpr int kGreen = 2, kLightCyan = 11, kWhite = 15;
+
+constexpr std::uint16_t kModemControlOffset = 4, kParallelControlOffset = 2;
+constexpr std::uint8_t kRtsBit = 0x02;
+
+constexpr std::int32_t kTicksPerSecond = 18;
+constexpr std::int32_t kDefaultLoopDelay = 35;  // about two seconds
+constexpr int kMaxSpeedWithAccel = 60;
+
+// The area below the log window where the words show their lists.
+void SelectLowerArea() { SetTextWindow(1, 19, 60, 25); }
+
+// Characters first..first + count - 1 (1-based) as a decimal number; nothing
+// when they are missing or not all digits.
+std::optional<int> NumberAt(std::string_view text, std::size_t first, std::size_t count) {
+  if (text.size() < first) return std::nullopt;
+  const std::string_view digits = text.substr(first - 1, count);
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (digits.empty()) return std::nullopt;
+  return value;
+}
+
+void WriteAt(int x, int y, std::string_view text) {
+  PlaceCursor(x, y);
+  WriteText(text);
+}
+
+// A one-row note in brown on screen row 25 (MEM, and a port that is not there).
+void ShowBottomNote(int right, std::string_view text) {
+  SetTextWindow(3, 25, right, 25);
+  SetBackground(kBrown);
+  SetTextColour(kWhite);
+  ClearWindow();
+  WriteText(text);
+  SelectLogWindow();
+}
+
+// ---- the words ---------------------------------------------------------------
+
+// The logged QSOs of one province in the lower area, seven to a page.
+void ListProvince(std::string_view text) {
+  SetBackground(kMagenta);
+  SetTextColour(kWhite);
+  SelectLowerArea();
+  ClearWindow();
+  int j = 1;
+  for (std::uint16_t k = 1; k < NextQso(); ++k) {
+    const QsoRecord& r = Slot(k);
+    if (r.Prov.view() == text) {
+      const std::string line = r.Nr.str() + " " + r.Utc.str() + " " + PadCall(r.Call.view()) + " " +
+                               r.Band.str() + " " + r.Rs.str() + " " + r.Rr.str() + " " + r.Prov.str() +
+                               "   " + r.Mode.str() + "   " + std::to_string(r.Points) + "  " + r.Mult.str();
+      WriteAt(5, j, line);
+      ++j;
+    }
+    if (j == 8) {
+      ReadKeyCode();
+      ClearWindow();
+      j = 1;
+    }
+  }
+  FlushKeyboard();
+  SelectLogWindow();
+}
+
+void ShowChart(std::string_view text) {
+  if (text.size() >= 5 && text[4] == 'H') ShowHourChart();
+  if (text.size() >= 5 && text[4] == 'M') ShowBandModeChart();
+  SelectLogWindow();
+}
+
+// An output that this program cannot write: the operator is told, nothing
+// else happens.
+void OutputMissing(std::string_view what) { ShowNote(19, std::string(what) + " not available"); }
+
+void WriteAdif(std::string_view) { OutputMissing("ADIF export"); }
+void PrintLog(std::string_view) { OutputMissing("Contest log print"); }
+void WriteResults(std::string_view) { OutputMissing("Result file"); }
+
+void ToggleFixPrefix(std::string_view) {
+  g_fix_prefix = !g_fix_prefix;
+  SetFreeSlotCalls(g_fix_prefix ? "PA" : "");
+}
+
+void ToggleCqLoop(std::string_view text) {
+  const std::optional<int> seconds = NumberAt(text, 5, 2);
+  std::int32_t delay = seconds ? *seconds * kTicksPerSecond : 0;
+  if (delay <= 0) delay = kDefaultLoopDelay;
+  bool on = false;
+  {
+    timer::Guard guard;
+    KeyerState& k = LockedKeyer();
+    k.CqLoopOn = !k.CqLoopOn;
+    k.CqLoopDelay = delay;
+    k.CqLoopCounter = delay - 5;
+    if (k.CqLoopOn) k.CqLoopPaused = false;
+    on = k.CqLoopOn;
+  }
+  timer::Kick();
+  ShowStatusField(StatusField::kLoop, LoopFieldText(on, delay));
+}
+
+void Quit(std::string_view) { QuitDialog(); }
+
+void SetClock(std::string_view) {
+  ConfirmClock();
+  SelectLogWindow();
+}
+
+void ToggleDatabase(std::string_view) {
+  Params().DbaseOn = !Params().DbaseOn;
+  SetTextWindow(62, 2, 80, 23);
+  SetBackground(kCyan);
+  SetTextColour(kWhite);
+  std::string size;
+  FormatReal(size, RulesDatabaseEntries(), 5, 0);
+  PutText(13, 21, Params().DbaseOn ? size : "  OFF");
+  SelectLogWindow();
+}
+
+bool ProvinceWorked(int band, std::string_view code) {
+  for (int s = 1; s <= kProvinceSlots; ++s)
+    if (WorkedMults(band, s).view() == code) return true;
+  return false;
+}
+
+// The multipliers worked (green) and still open (light cyan) on each band,
+// the band in use marked; it stays in the lower area.
+void ShowMultipliers(std::string_view) {
+  SetBackground(kLightGrey);
+  SetTextColour(kWhite);
+  SelectLowerArea();
+  ClearWindow();
+  WriteLine("                MULTIPLIERS WKD/REMAINING");
+  for (int b = 1; b <= kBandCount; ++b) {
+    SetTextColour(kWhite);
+    WriteText(std::string(BandCode(b)) + "  ");
+    for (int p = 1; p <= kProvinceCount; ++p) {
+      SetTextColour(ProvinceWorked(b, ProvinceCodes[p]) ? kGreen : kLightCyan);
+      WriteText(std::string(ProvinceCodes[p]) + "  ");
+    }
+    SetTextColour(kWhite);
+    WriteText("<" + std::to_string(MultCount(b)) + "/" + std::to_string(kProvinceCount - MultCount(b)) + ">");
+    if (b < kBandCount) WriteLine();
+  }
+  if (BandIndex() >= 1 && BandIndex() <= kBandCount) ToggleRun(6, BandIndex() + 1, 46, 0x50);
+  FlushKeyboard();
+  SelectLogWindow();
+}
+
+// COMn / LPTn: the key line of the port in use up and its lines released,
+// then, when port n is there, keying moves to it. A digit that names no port
+// of this machine (also 0, "/" or none) is refused with a note, and keying
+// stays where it was.
+void SwitchKeyPort(std::string_view text, bool serial) {
+  const char d = text.size() >= 4 ? text[3] : '\0';
+  const int n = d - '0';
+  const int count = serial ? ComPortCount() : LptPortCount();
+  const std::uint16_t base = n >= 1 && n <= count ? (serial ? ComPortBase(n) : LptPortBase(n)) : 0;
+  {
+    timer::Guard guard;
+    KeyUpLocked();  // whichever kind of port keys now, its line goes up
+    if (serial)
+      ReleaseParallelLinesLocked();
+    else
+      ReleaseSerialLinesLocked();
+    if (base != 0) {
+      const std::uint16_t port =
+          static_cast<std::uint16_t>(base + (serial ? kModemControlOffset : kParallelControlOffset));
+      SetKeyPortLocked(port);
+      if (serial) {
+        SelectSerialFamilyLocked();
+      } else {
+        PortOut(port, static_cast<std::uint8_t>(PortIn(port) | 0x01));
+        PortOut(port, static_cast<std::uint8_t>(PortIn(port) | 0x08));
+        SelectParallelFamilyLocked();
+      }
+    }
+  }
+  if (base == 0) {
+    std::string note = serial ? "  No COM" : "  No LPT";
+    if (d != '\0') note += d;
+    ShowBottomNote(37, note + "on this machine...");
+    return;
+  }
+  ShowStatusField(StatusField::kPort, text);
+}
+void KeyOnSerial(std::string_view text) { SwitchKeyPort(text, true); }
+void KeyOnParallel(std::string_view text) { SwitchKeyPort(text, false); }
+
+bool SerialPortKeys() {
+  for (int k = 1; k <= 4; ++k) {
+    const std::uint16_t base = ComPortBase(k);
+    if (base != 0 && KeyPort() == base + kModemControlOffset) return true;
+  }
+  return false;
+}
+
+void ToggleRts(std::string_view) {
+  if (!SerialPortKeys()) return;
+  bool high = false;
+  {
+    timer::Guard guard;
+    const std::uint16_t port = LockedKeyer().KeyPort;
+    std::uint8_t value = PortIn(port);
+    high = (value & kRtsBit) == 0;
+    value = high ? static_cast<std::uint8_t>(value | kRtsBit) : static_cast<std::uint8_t>(value & ~kRtsBit);
+    PortOut(port, value);
+  }
+  ShowStatusField(StatusField::kRts, high ? "+12 V" : "0 V  ");
+}
+
+void ToggleAbbrev(std::string_view) {
+  SetCwAbbrev(!CwAbbrev());
+  ShowStatusField(StatusField::kAbbrev, CwAbbrev() ? "ON " : "OFF");
+}
+
+void ToggleSound(std::string_view text) {
+  SetSidetoneOn(!SidetoneOn());
+  if (const std::optional<int> hz = NumberAt(text, 6, 3)) SetToneHz(static_cast<std::int16_t>(*hz));
+  ShowStatusField(StatusField::kTone, ToneFieldText(SidetoneOn(), ToneHz()));
+}
+
+void SetAcceleration(std::string_view text) {
+  int accel = CwAccel();
+  if (const std::optional<int> wpm = NumberAt(text, 4, 2)) accel = *wpm;
+  const int speed = CwSpeed();
+  if (speed + accel > kMaxSpeedWithAccel) accel = speed < kMaxSpeedWithAccel ? kMaxSpeedWithAccel - speed : 0;
+  SetCwAccel(static_cast<std::uint8_t>(accel));
+  ShowStatusField(StatusField::kAccel, AccelFieldText(accel));
+}
+
+void Help(std::string_view) {
+  ShowHelp();
+  SelectLogWindow();
+}
+
+// The twelve codes with their names in a framed window until a key.
+void ListProvinces(std::string_view) {
+  const std::uint16_t shape = BiosCursorShape();
+  CursorHide();
+  SetBackground(kBlue);
+  OpenPopup(56, 7, 79, 20, " LIST OF MULT. ", 11, 12);
+  ClearWindow();
+  for (int p = 1; p <= kProvinceCount; ++p) {
+    WriteText("  " + std::string(ProvinceCodes[p]) + " - " + std::string(ProvinceNames[p]));
+    if (p < kProvinceCount) WriteLine();
+  }
+  ReadKeyCode();
+  ClosePopup();
+  SetBackground(kGreen);
+  FlushKeyboard();
+  BiosSetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
+  SelectLogWindow();
+}
+
+void ShowFreeSlots(std::string_view) {
+  const int free = QsoCapacity() - NextQso() + 1;
+  ShowBottomNote(38, "  Memory available for " + std::to_string(free) + " QSO`s");
+}
+
+// ---- the table ---------------------------------------------------------------
+
+enum class Match : std::uint8_t {
+  kProvince,  // exactly one of the province codes
+  kExact,     // the whole text
+  kFirst,     // the first letters; the rest is the argument
+};
+
+enum class Outcome : std::uint8_t {
+  kDone,             // the call field is emptied
+  kRefill,           // "PA" again (the FIXPA word)
+  kRefillWhenFixed,  // "PA" again while FIXPA is on, else emptied
+};
+
+struct Word {
+  std::string_view word;
+  Match match;
+  Outcome outcome;
+  void (*run)(std::string_view text);
+};
+
+constexpr Word kWords[] = {
+    {"GR..LB", Match::kProvince, Outcome::kDone, ListProvince},
+    {"QSO/", Match::kFirst, Outcome::kDone, ShowChart},
+    {"ADIF", Match::kExact, Outcome::kDone, WriteAdif},
+    {"FIXPA", Match::kExact, Outcome::kRefill, ToggleFixPrefix},
+    {"CQCQ", Match::kFirst, Outcome::kRefillWhenFixed, ToggleCqLoop},
+    {"QUIT", Match::kExact, Outcome::kRefillWhenFixed, Quit},
+    {"TIME", Match::kExact, Outcome::kRefillWhenFixed, SetClock},
+    {"DBASE", Match::kExact, Outcome::kRefillWhenFixed, ToggleDatabase},
+    {"MULT", Match::kExact, Outcome::kRefillWhenFixed, ShowMultipliers},
+    {"COM", Match::kFirst, Outcome::kRefillWhenFixed, KeyOnSerial},
+    {"LPT", Match::kFirst, Outcome::kDone, KeyOnParallel},
+    {"RTS", Match::kExact, Outcome::kDone, ToggleRts},
+    {"ABBREV", Match::kExact, Outcome::kRefillWhenFixed, ToggleAbbrev},
+    {"SOUND", Match::kFirst, Outcome::kRefillWhenFixed, ToggleSound},
+    {"QRQ", Match::kFirst, Outcome::kRefillWhenFixed, SetAcceleration},
+    {"HELP", Match::kExact, Outcome::kRefillWhenFixed, Help},
+    {"LIST", Match::kExact, Outcome::kRefillWhenFixed, ListProvinces},
+    {"PRINTLOG", Match::kExact, Outcome::kRefillWhenFixed, PrintLog},
+    {"LOG/RES", Match::kExact, Outcome::kRefillWhenFixed, WriteResults},
+    {"MEM", Match::kExact, Outcome::kRefillWhenFixed, ShowFreeSlots},
+};
+static_assert(std::size(kWords) == 20, "one row per command word");
+
+constexpr bool Matches(const Word& w, std::string_view text) {
+  switch (w.match) {
+    case Match::kProvince:
+      return text.size() == 2 && IsProvinceCode(text);
+    case Match::kExact:
+      return text == w.word;
+    case Match::kFirst:
+      return text.starts_with(w.word);
+  }
+  return false;
+}
+
+constexpr const Word* FindWord(std::string_view text) {
+  for (const Word& w : kWords)
+    if (Matches(w, text)) return &w;
+  return nullptr;
+}
+
+// At most one row matches any text: each word matches its own row only.
+constexpr bool RowsApart() {
+  for (const Word& w : kWords) {
+    const std::string_view probe = w.match == Match::kProvince ? std::string_view("GR") : w.word;
+    int rows = 0;
+    for (const Word& other : kWords) rows += Matches(other, probe) ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(RowsApart(), "two rows of the command table match the same word");
+static_assert(FindWord("LB") == &kWords[0] && FindWord("LBX") == nullptr && FindWord("COM2") == &kWords[9]);
+static_assert(FindWord("QSO/X") == &kWords[1] && FindWord("PA0QRQ") == nullptr);
+
+}  // namespace
+
+CommandResult RunCommandWord(std::string_view text) {
+  const Word* w = FindWord(text);
+  if (w == nullptr) return CommandResult::kNotCommand;
+  CommandResult result = CommandResult::kDone;
+  if (w->outcome == Outcome::kRefill || (w->outcome == Outcome::kRefillWhenFixed && g_fix_prefix))
+    result = CommandResult::kDoneRefill;
+  w->run(text);
+  return result;
+}
+
+bool IsCommandWord(std::string_view text) { return FindWord(text) != nullptr; }
+
+bool FixPrefix() { return g_fix_prefix; }
+void SetFixPrefix(bool on) { g_fix_prefix = on; }
+
+void ShowNote(int row, std::string_view text) {
+  const std::string_view shown = text.substr(0, 35);
+  const int n = static_cast<int>(shown.size());
+  SetTextWindow(14, row, n + 15, row);
+  SetBackground(kMagenta);
+  SetTextColour(kWhite);
+  ClearWindow();
+  WriteText(" " + UpperText(shown));
+  SelectLogWindow();
+}
+
+std::string PadCall(std::string_view call) {
+  std::string padded(call.substr(0, 14));
+  padded.resize(14, ' ');
+  return padded;
+}
