@@ -45,6 +45,19 @@ namespace {
 constexpr char kModesOn[] = "\x1b[>4;1m\x1b[?1036s\x1b[?1036h";
 constexpr char kModesOff[] = "\x1b[>4m\x1b[?1036r";
 
+// The cursor's shape: a block when the BIOS shape spans more than the bottom
+// lines of the cell (insert mode), an underline otherwise. DECSCUSR (steady
+// block 2, steady underline 4, 0 the terminal's own) for xterm, VTE, Konsole
+// and tmux; the Linux console has its own "CSI ? n c" (6 block, 2 underline),
+// and terminfo's cnorm gives its default back.
+constexpr char kBlockCursor[] = "\x1b[2 q";
+constexpr char kUnderlineCursor[] = "\x1b[4 q";
+constexpr char kTerminalCursor[] = "\x1b[0 q";
+constexpr char kLinuxBlockCursor[] = "\x1b[?6c";
+constexpr char kLinuxUnderlineCursor[] = "\x1b[?2c";
+constexpr bool BlockShape(std::uint16_t shape) { return (shape & 0x1F) - (shape >> 8 & 0x1F) > 2; }
+static_assert(BlockShape(0x001F) && !BlockShape(0x1E1F) && !BlockShape(0x0607));
+
 // DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the curses/ANSI order.
 constexpr std::array<short, 8> kAnsiOf = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -214,6 +227,7 @@ class TerminalBackend final : public platform::Backend {
   int cursor_col_ = -1;
   int cursor_row_ = -1;
   int cursor_visible_ = -1;  // -1: not yet set
+  int cursor_block_ = -1;    // -1: not yet set
 
   KeyDecoder decoder_;
   std::vector<key::Code> codes_;
@@ -245,6 +259,7 @@ bool TerminalBackend::Open(const char* program_name) {
   if (!linux_console_) {
     AppendReset(kModesOff);
     AppendReset(Cap("rmkx"));
+    AppendReset(kTerminalCursor);
   }
   AppendReset("\x1b[0m");
   AppendReset(Cap("cnorm"));
@@ -388,6 +403,13 @@ void TerminalBackend::Present() {
   if (visible != cursor_visible_) {
     curs_set(visible);
     cursor_visible_ = visible;
+    cursor_block_ = -1;  // showing it may have given the terminal's own shape back (cnorm)
+    changed = true;
+  }
+  const int block = BlockShape(BiosCursorShape()) ? 1 : 0;
+  const bool reshape = visible == 1 && block != cursor_block_;
+  if (reshape) {
+    cursor_block_ = block;
     changed = true;
   }
   if (col != cursor_col_ || row != cursor_row_) {
@@ -407,6 +429,13 @@ void TerminalBackend::Present() {
   wmove(pad_, row, col);
   pnoutrefresh(pad_, 0, 0, 0, 0, video::kRows - 1, video::kCols - 1);
   doupdate();
+  if (reshape) {
+    std::fflush(stdout);
+    if (linux_console_)
+      Say(block ? kLinuxBlockCursor : kLinuxUnderlineCursor);
+    else
+      Say(block ? kBlockCursor : kUnderlineCursor);
+  }
 }
 
 // While the screen cannot be shown, keys are dropped (the operator cannot see
@@ -484,6 +513,7 @@ void TerminalBackend::Restore() {
   if (!linux_console_) {
     Say(kModesOff);
     Say(Cap("rmkx"));
+    Say(kTerminalCursor);
   }
   curs_set(1);
   endwin();

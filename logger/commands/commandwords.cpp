@@ -9,13 +9,13 @@
 #include "logger/commands/helppages.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/statuspanel.h"
-#include "logger/core/contest.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
-#include "logger/rules/rulehooks.h"
+#include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
 #include "platform/console.h"
@@ -148,7 +148,7 @@ void ToggleDatabase(std::string_view) {
   SetBackground(kCyan);
   SetTextColour(kWhite);
   std::string size;
-  FormatReal(size, RulesDatabaseEntries(), 5, 0);
+  FormatReal(size, DatabaseCount(), 5, 0);
   PutText(13, 21, Params().DbaseOn ? size : "  OFF");
   SelectLogWindow();
 }

@@ -1,9 +1,9 @@
 // The status panel and the boxes beside it; see statuspanel.h. Foreground only.
 #include "logger/commands/statuspanel.h"
 
-#include "logger/core/contest.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "platform/console.h"

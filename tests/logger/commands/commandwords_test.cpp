@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "logger/core/contest.h"
-#include "logger/core/logstore.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/rules/scoring.h"

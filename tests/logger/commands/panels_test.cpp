@@ -6,9 +6,9 @@
 
 #include "logger/commands/helppages.h"
 #include "logger/commands/statuspanel.h"
-#include "logger/core/contest.h"
-#include "logger/core/logwindow.h"
-#include "logger/core/parameters.h"
+#include "logger/log/contest.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "platform/console.h"
