@@ -4,19 +4,19 @@
 #include <array>
 #include <string>
 
+#include "contest/provinces.h"
+#include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
 #include "logger/commands/clockdialog.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/search.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
-#include "logger/app/entryloop.h"
-#include "logger/app/fieldeditor.h"
 #include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "contest/provinces.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
 #include "logger/rules/install.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
@@ -39,9 +39,6 @@ constexpr int kMaxNameLength = 8;
 
 // The list of archived contests: five names a row, 14 columns apart.
 constexpr int kNamesPerRow = 5, kMaxListRows = 11, kRowsPerPage = 12, kNameStep = 14;
-
-// Characters a contest file name may not hold (besides a blank).
-constexpr std::string_view kForbiddenInName = "()*+,./:;<=>?[\\]";
 
 // The column header in the top line of the log window's frame.
 struct HeaderLabel {
@@ -171,15 +168,6 @@ std::string StampTimeFromTicks(std::uint32_t ticks) {
 }
 
 std::string StampTime() { return StampTimeFromTicks(BiosTickCount()); }
-
-bool IsValidFileName(std::string_view name) {
-  if (name.empty()) return false;
-  for (std::size_t i = 0; i < name.size() && i < 12; ++i) {
-    const char c = name[i];
-    if (c == ' ' || kForbiddenInName.find(c) != std::string_view::npos) return false;
-  }
-  return true;
-}
 
 std::string ContestNameFrom(std::string_view text) { return UpperText(text.substr(0, kMaxNameLength)); }
 

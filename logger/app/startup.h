@@ -25,9 +25,6 @@ std::string StampDate();
 std::string StampTime();
 std::string StampTimeFromTicks(std::uint32_t ticks);
 
-// Not empty, and none of the first 12 characters a blank or one of
-// ( ) * + , . / : ; < = > ? [ \ ]
-bool IsValidFileName(std::string_view name);
 // A contest name as typed or given: a..z upper-cased, cut to 8 characters.
 std::string ContestNameFrom(std::string_view text);
 
