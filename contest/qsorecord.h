@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -103,3 +104,12 @@ constexpr int ModePosition(std::string_view mode) {
   return 0;
 }
 static_assert(BandPosition("20 ") == 4 && BandPosition("20") == 0 && ModePosition("CW ") == 2);
+
+// A call padded on the right with blanks to the 14 characters of Call: the
+// call column of the printed log, the result file and the province list.
+constexpr std::size_t kCallColumn = 14;
+inline std::string PadCall(std::string_view call) {
+  std::string padded(call.substr(0, kCallColumn));
+  padded.resize(kCallColumn, ' ');
+  return padded;
+}

@@ -186,6 +186,15 @@ void Handle::OpenDirectory(std::string_view name, const SourceLoc& where) {
   dir_fd_ = OpenCurrentDirectory(name, where);
 }
 
+std::optional<StepFailure> Handle::TryOpenDirectory(std::string_view name, const SourceLoc& where) {
+  CheckPlainName(name, "open", where);
+  Abandon();
+  name_ = std::string(name);
+  dir_fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return StepFailure{"directory open", errno, IoKind::kOpen};
+  return std::nullopt;
+}
+
 void Handle::CheckRegular(const SourceLoc& where) {
   struct stat st {};
   if (fstat(fd_, &st) != 0) Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
@@ -222,7 +231,17 @@ void Handle::FollowLink(const SourceLoc& where) {
 }
 
 void Handle::Rewrite(std::string_view name, Access access, const SourceLoc& where) {
-  OpenDirectory(name, where);
+  if (const auto failed = TryRewrite(name, access, where)) {
+    name_ = std::string(name);
+    const bool no_directory = failed->operation == "directory open";
+    Fail(no_directory ? dos_error::kPathNotFound : DosErrorFor(failed->sys_errno, failed->kind),
+         failed->operation, failed->sys_errno, where);
+  }
+}
+
+std::optional<StepFailure> Handle::TryRewrite(std::string_view name, Access access, const SourceLoc& where) {
+  std::optional<StepFailure> failed = TryOpenDirectory(name, where);
+  if (failed) return failed;
   const auto found = FindEntry(dir_fd_, name, false, where);
   final_name_ = found ? *found : UpperName(name);
   if (found) FollowLink(where);
@@ -230,23 +249,28 @@ void Handle::Rewrite(std::string_view name, Access access, const SourceLoc& wher
   if (found) {
     struct stat st {};
     if (fstatat(dir_fd_, final_name_.c_str(), &st, 0) == 0) {
-      if (S_ISDIR(st.st_mode)) Fail(dos_error::kAccessDenied, "create", EISDIR, where);
+      if (S_ISDIR(st.st_mode)) failed = StepFailure{"create", EISDIR, IoKind::kOpen};
       old_mode = st.st_mode & 07777;
     }
   }
-  for (int attempt = 0; fd_ < 0; ++attempt) {
+  for (int attempt = 0; !failed && fd_ < 0; ++attempt) {
     const std::string temp = TempName(final_name_);
     fd_ = openat(dir_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temp_name_ = temp;
     } else if (errno != EEXIST || attempt > 100) {
-      Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+      failed = StepFailure{"create", errno, IoKind::kOpen};
     }
   }
-  access_ = access;
   // The new file takes the old one's permissions, as a truncated file would keep them.
-  if (old_mode && fchmod(fd_, *old_mode) != 0)
-    Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+  if (!failed && old_mode && fchmod(fd_, *old_mode) != 0)
+    failed = StepFailure{"create", errno, IoKind::kOpen};
+  if (failed) {
+    Abandon();
+    return failed;
+  }
+  access_ = access;
+  return std::nullopt;
 }
 
 void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
@@ -261,25 +285,36 @@ void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
 }
 
 void Handle::Commit(const SourceLoc& where) {
+  const std::string name = name_;
+  if (const auto failed = TryCommit())
+    RunTimeError(DosErrorFor(failed->sys_errno, failed->kind), failed->operation, name, failed->sys_errno,
+                 where);
+}
+
+std::optional<StepFailure> Handle::TryCommit() {
   const bool writable = access_ == Access::kWrite || access_ == Access::kReadWrite;
+  const auto fail = [this](std::string_view operation) {
+    const StepFailure failed{operation, errno, IoKind::kWrite};
+    Abandon();
+    return failed;
+  };
   if (!temp_name_.empty()) {
-    if (fsync(fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+    if (fsync(fd_) != 0) return fail("flush");
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
-    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0)
-      Fail(DosErrorFor(errno, IoKind::kWrite), "rename", errno, where);
+    if (close(fd) != 0) return fail("close");
+    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0) return fail("rename");
     temp_name_.clear();
     created_ = true;
   } else {
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0 && writable) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
+    if (close(fd) != 0 && writable) return fail("close");
   }
   // A new directory entry (a rename or a new file) must reach the disk too.
-  if (created_ && fsync(dir_fd_) != 0)
-    Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
+  if (created_ && fsync(dir_fd_) != 0) return fail("directory flush");
   Abandon();
+  return std::nullopt;
 }
 
 bool Handle::CommitNew(const SourceLoc& where) {
@@ -525,6 +560,21 @@ void WriteRecordDurably(std::string_view name, std::uint32_t record, const void*
     file.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
   if (fdatasync(file.fd()) != 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
   file.Commit(where);
+}
+
+std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_view bytes, SourceLoc where) {
+  const auto report = [](const dosfile_detail::StepFailure& f) {
+    return FileFailure{DosErrorFor(f.sys_errno, f.kind), std::string(f.operation), f.sys_errno};
+  };
+  dosfile_detail::Handle file;
+  if (const auto failed = file.TryRewrite(name, Access::kWrite, where)) return report(*failed);
+  if (WriteFull(file.fd(), bytes.data(), bytes.size(), 0, false) < 0) {
+    const dosfile_detail::StepFailure failed{"write", errno, IoKind::kWrite};
+    file.Abandon();
+    return report(failed);
+  }
+  if (const auto failed = file.TryCommit()) return report(*failed);
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------- directory

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@
 namespace dosfile_detail {
 
 enum class Access { kClosed, kRead, kWrite, kReadWrite };
+
+// The step of a rewrite that failed, for the forms that return it.
+struct StepFailure {
+  std::string_view operation;
+  int sys_errno;
+  platform::IoKind kind;
+};
 
 // One open file: descriptor, the directory it lives in, and for a rewrite
 // the temporary name that Commit renames.
@@ -62,6 +70,10 @@ class Handle {
   void OpenExisting(std::string_view name, Access access, bool append, const platform::SourceLoc& where);
   // Starts an atomic rewrite (kWrite or kReadWrite).
   void Rewrite(std::string_view name, Access access, const platform::SourceLoc& where);
+  // The same, returning the failed step instead of ending the program (the
+  // handle is then closed and no temporary file is left).
+  std::optional<StepFailure> TryRewrite(std::string_view name, Access access,
+                                        const platform::SourceLoc& where);
   // Opens the file for update, creating it empty when there is none.
   void OpenOrCreate(std::string_view name, const platform::SourceLoc& where);
   // Close: a rewrite is flushed, renamed into place and the directory flushed.
@@ -69,6 +81,9 @@ class Handle {
   // Commits a rewrite only when no file of the name exists; false (and the
   // temporary file removed) when one does.
   bool CommitNew(const platform::SourceLoc& where);
+  // The same, returning the failed step; the handle is closed either way and
+  // a failed rewrite leaves the old file as it was.
+  std::optional<StepFailure> TryCommit();
   // Closes without committing; a rewrite's temporary file is removed.
   void Abandon();
   // Abandons the file, then reports the error and ends the program.
@@ -87,6 +102,7 @@ class Handle {
 
  private:
   void OpenDirectory(std::string_view name, const platform::SourceLoc& where);
+  std::optional<StepFailure> TryOpenDirectory(std::string_view name, const platform::SourceLoc& where);
   void CheckRegular(const platform::SourceLoc& where);
   void FollowLink(const platform::SourceLoc& where);
 
@@ -200,6 +216,20 @@ int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = pl
 // temporary file); false, writing nothing, when a file of that name exists.
 bool CopyToNewFile(std::string_view from, std::string_view to,
                    platform::SourceLoc where = platform::SourceLoc::current());
+// A failed whole-file write that the caller reports itself.
+struct FileFailure {
+  int dos_error = 0;      // as the run-time error report would give it
+  std::string operation;  // "create", "write", "flush", "rename", ...
+  int sys_errno = 0;
+};
+
+// Replaces the file with bytes in one atomic rewrite, as Create, Write and
+// Close of a TextFile do, but a failure does not end the program: the file of
+// that name stays as it was, no temporary file is left, and the failed step
+// is returned. For outputs whose failure the program survives (exports); a
+// name that is not a plain file name is still error 3.
+std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_view bytes,
+                                          platform::SourceLoc where = platform::SourceLoc::current());
 
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());

@@ -9,6 +9,7 @@ packages=(
   libasound2-dev alsa-utils                                    # sidetone (ALSA)
   libgtest-dev libgmock-dev libbenchmark-dev                   # tests, benchmarks
   tmux python3-pyte sox                                        # end-to-end tests, sound analysis
+  trustedqsl                                                   # its library reads the Cabrillo export in a test
 )
 
 missing=()

@@ -9,12 +9,15 @@
 #include "logger/commands/helppages.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/statuspanel.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
+#include "logger/outputs/adif.h"
+#include "logger/outputs/contestlog.h"
+#include "logger/outputs/resultfile.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
@@ -104,13 +107,9 @@ void ShowChart(std::string_view text) {
   SelectLogWindow();
 }
 
-// An output that this program cannot write: the operator is told, nothing
-// else happens.
-void OutputMissing(std::string_view what) { ShowNote(19, std::string(what) + " not available"); }
-
-void WriteAdif(std::string_view) { OutputMissing("ADIF export"); }
-void PrintLog(std::string_view) { OutputMissing("Contest log print"); }
-void WriteResults(std::string_view) { OutputMissing("Result file"); }
+void WriteAdif(std::string_view) { ExportAdif(); }
+void PrintLog(std::string_view) { PrintContestLog(); }
+void WriteResults(std::string_view) { WriteResultFile(); }
 
 void ToggleFixPrefix(std::string_view) {
   g_fix_prefix = !g_fix_prefix;
@@ -387,20 +386,3 @@ bool IsCommandWord(std::string_view text) { return FindWord(text) != nullptr; }
 
 bool FixPrefix() { return g_fix_prefix; }
 void SetFixPrefix(bool on) { g_fix_prefix = on; }
-
-void ShowNote(int row, std::string_view text) {
-  const std::string_view shown = text.substr(0, 35);
-  const int n = static_cast<int>(shown.size());
-  SetTextWindow(14, row, n + 15, row);
-  SetBackground(kMagenta);
-  SetTextColour(kWhite);
-  ClearWindow();
-  WriteText(" " + UpperText(shown));
-  SelectLogWindow();
-}
-
-std::string PadCall(std::string_view call) {
-  std::string padded(call.substr(0, 14));
-  padded.resize(14, ' ');
-  return padded;
-}

@@ -6,13 +6,11 @@
 //
 // Owned here: the command table (in its fixed order, each word matched whole
 // or by its first letters with the rest as its argument), the FIXPA state,
-// the province names, the one-line note ShowNote that other modules use too,
-// and PadCall. The settings the words switch belong to the keyer, the
+// and the province names. The settings the words switch belong to the keyer, the
 // parameters and the call database; the words change them through those
 // modules (the keyer's under its lock).
 //
-// Callers: the entry loop, the start-up; ShowNote also the set-up files and
-// the notebook; PadCall the outputs. Foreground only.
+// Callers: the entry loop, the start-up. Foreground only.
 #pragma once
 
 #include <array>
@@ -21,6 +19,8 @@
 #include <string_view>
 
 #include "contest/provinces.h"
+#include "contest/qsorecord.h"  // PadCall
+#include "logger/log/note.h"    // ShowNote
 
 // What a text typed into the call field turned out to be.
 enum class CommandResult : std::uint8_t {
@@ -39,13 +39,6 @@ bool IsCommandWord(std::string_view text);
 // The FIXPA state: the free slots' calls are "PA" while it is on. Off at start.
 bool FixPrefix();
 void SetFixPrefix(bool on);
-
-// A one-row note at column 14 of a screen row (magenta, white, upper case,
-// at most 35 characters); the log window is current again afterwards.
-void ShowNote(int row, std::string_view text);
-
-// The call cut to 14 characters and padded with blanks to 14.
-std::string PadCall(std::string_view call);
 
 // The province names that the word LIST shows, as the codes are numbered.
 constexpr std::array<std::string_view, kProvinceCount + 1> ProvinceNames = {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -173,7 +173,7 @@ TEST_F(Words, WithFixpaOnSomeWordsRefillTheCallAndOthersEmptyIt) {
       {"HELP", {key::kEsc}, R::kDoneRefill},
       {"TIME", {key::kEsc}, R::kDoneRefill},
       {"QUIT", {'N'}, R::kDoneRefill},
-      {"PRINTLOG", {}, R::kDoneRefill},
+      {"PRINTLOG", {'\r', '\r', '3', '0', '\r'}, R::kDoneRefill},
       {"LOG/RES", {}, R::kDoneRefill},
   };
   Word("FIXPA");
@@ -431,19 +431,22 @@ TEST_F(Words, ACallThatBeginsWithAWordIsThatWord) {
   EXPECT_EQ(35, CqLoop().CqLoopDelay);
 }
 
-TEST_F(Words, AnOutputThatCannotBeWrittenSaysSo) {
+TEST_F(Words, OutputWordsWriteTheirFilesAndSaySo) {
   struct Row {
     const char* word;
+    std::initializer_list<key::Code> keys;
+    const char* file;
     const char* note;
   };
   const Row rows[] = {
-      {"ADIF", " ADIF EXPORT NOT AVAILABLE"},
-      {"PRINTLOG", " CONTEST LOG PRINT NOT AVAILABLE"},
-      {"LOG/RES", " RESULT FILE NOT AVAILABLE"},
+      {"ADIF", {}, "TEST.ADI", " CONVERSION READY -> TEST.ADI ! "},
+      {"PRINTLOG", {'\r', '\r', '3', '0', '\r'}, "TEST.FIL", " CONTEST LOG OK -> TEST.FIL ! "},
+      {"LOG/RES", {}, "TEST.RES", " CONVERSION READY -> TEST.RES ! "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.word);
-    Word(r.word);
+    Word(r.word, r.keys);
+    EXPECT_TRUE(std::filesystem::exists(r.file));
     const std::string note = r.note;
     EXPECT_EQ(note, headless::Text(14, 19, static_cast<int>(note.size())));
     EXPECT_EQ(0x5F, headless::Attr(14, 19));

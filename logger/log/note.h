@@ -1,0 +1,20 @@
+// The note line: a one-row magenta note that a command word, a set-up file
+// or an export shows for what it did ("Conversion ready -> VARN.ADI !"). It
+// stays on screen until something overwrites it; the log window is current
+// again afterwards.
+//
+// Callers: the command words, the set-up files, the notebook and the
+// contest outputs. Foreground only.
+#pragma once
+
+#include <string_view>
+
+// The row every caller uses.
+constexpr int kNoteRow = 19;
+// The longest text shown; a longer one is cut.
+constexpr int kNoteMaxLength = 35;
+
+// On screen row `row` from column 14: a blank and the text (cut to 35
+// characters, a..z upper-cased) on magenta, white, in a window just wide
+// enough; then the log window becomes current with background 2.
+void ShowNote(int row, std::string_view text);
