@@ -21,3 +21,13 @@
 std::uint32_t ReadLogRecords(std::string_view name, std::uint32_t max_records,
                              const std::function<void(std::uint32_t, const QsoRecord&)>& take,
                              platform::SourceLoc where = platform::SourceLoc::current());
+
+// Whether a record holds only what the logger writes into a log: every length
+// byte within its field's size, the significant characters of each field of
+// the kinds the entry line produces (Nr digits and blanks; Date and Utc
+// digits; Band digits and blanks; Call letters, digits and "/"; Rs and Rr
+// digits and blanks; Prov and Mult letters; Mode letters and blanks) and
+// Points 0 or 1. Empty fields pass, so do the bytes behind a field's length.
+// A log file with a record that fails, or with bytes of a cut-off last
+// record, is not a log the logger wrote whole.
+bool CouldBeQso(const QsoRecord& record);

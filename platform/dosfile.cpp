@@ -766,16 +766,36 @@ int RemoveLeftoverRewrites(std::string_view stem, SourceLoc where) {
   return removed;
 }
 
-bool CopyToNewFile(std::string_view from, std::string_view to, SourceLoc where) {
-  CheckPlainName(to, "copy", where);
-  {
-    const int dir_fd = OpenCurrentDirectory(to, where);
-    const bool exists = FindEntry(dir_fd, to, false, where).has_value();
-    close(dir_fd);
-    if (exists) return false;
+namespace {
+
+bool SameBytes(int a, int b) {
+  char x[kReadChunk], y[kReadChunk];
+  for (off_t offset = 0;;) {
+    const ssize_t n = ReadFullAt(a, x, sizeof x, offset);
+    const ssize_t m = ReadFullAt(b, y, sizeof y, offset);
+    if (n < 0 || n != m || std::memcmp(x, y, static_cast<std::size_t>(n)) != 0) return false;
+    if (n == 0) return true;
+    offset += n;
   }
+}
+
+}  // namespace
+
+CopyResult CopyToNewFile(std::string_view from, std::string_view to, SourceLoc where) {
+  CheckPlainName(to, "copy", where);
   dosfile_detail::Handle in;
   in.OpenExisting(from, Access::kRead, false, where);
+  bool exists = false;
+  {
+    const int dir_fd = OpenCurrentDirectory(to, where);
+    exists = FindEntry(dir_fd, to, false, where).has_value();
+    close(dir_fd);
+  }
+  if (exists) {
+    dosfile_detail::Handle old;
+    old.OpenExisting(to, Access::kRead, false, where);
+    return SameBytes(in.fd(), old.fd()) ? CopyResult::kSameExists : CopyResult::kOtherExists;
+  }
   dosfile_detail::Handle out;
   out.Rewrite(to, Access::kWrite, where);
   char buf[kWriteChunk];
@@ -787,5 +807,5 @@ bool CopyToNewFile(std::string_view from, std::string_view to, SourceLoc where) 
       out.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
     offset += n;
   }
-  return out.CommitNew(where);
+  return out.CommitNew(where) ? CopyResult::kCopied : CopyResult::kOtherExists;
 }

@@ -213,9 +213,11 @@ std::string WriteProblem(std::string_view name, platform::SourceLoc where = plat
 int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = platform::SourceLoc::current());
 
 // Copies the file byte for byte to a new file `to` (durably, through a
-// temporary file); false, writing nothing, when a file of that name exists.
-bool CopyToNewFile(std::string_view from, std::string_view to,
-                   platform::SourceLoc where = platform::SourceLoc::current());
+// temporary file). A file of that name is never overwritten: then nothing is
+// written, and the result tells whether it already holds the same bytes.
+enum class CopyResult { kCopied, kSameExists, kOtherExists };
+CopyResult CopyToNewFile(std::string_view from, std::string_view to,
+                         platform::SourceLoc where = platform::SourceLoc::current());
 // A failed whole-file write that the caller reports itself.
 struct FileFailure {
   int dos_error = 0;      // as the run-time error report would give it

@@ -7,13 +7,45 @@
 #include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/dosfile.h"
+#include "platform/exit.h"
 #include "toolkit/window.h"
 
 namespace {
 
 std::uint32_t g_beyond_capacity = 0;
+constexpr int kMaxCopies = 100;  // NAME.BAK, then NAME.B01 .. NAME.B99
+
+std::string CopyName(int i) {
+  if (i == 0) return ContestFileName(".BAK");
+  return ContestFileName(std::string(".B") + static_cast<char>('0' + i / 10) +
+                         static_cast<char>('0' + i % 10));
+}
+
+// Keeps the log's bytes as they are now under the first free copy name (or
+// the one that already holds the same bytes); "" when every name is taken.
+std::string KeepOriginal() {
+  for (int i = 0; i < kMaxCopies; ++i) {
+    const std::string name = CopyName(i);
+    if (CopyToNewFile(LogFileName(), name) != CopyResult::kOtherExists) return name;
+  }
+  return {};
+}
+
+// Bytes of a cut-off last record at the end of the log file.
+bool EndsInAPartialRecord() {
+  RecordFile bytes(1);
+  bytes.OpenRead(LogFileName());
+  const std::uint32_t size = bytes.Size();
+  bytes.Close();
+  return size % kQsoRecordBytes != 0;
+}
 
 }  // namespace
+
+std::string DamagedLogMessage(std::uint32_t bad, std::string_view copy) {
+  return LogFileName() + ": " + std::to_string(bad) +
+         (bad == 1 ? " record is no QSO" : " records are no QSOs") + "; kept as " + std::string(copy) + ".  ";
+}
 
 std::uint32_t RecordsBeyondCapacity() { return g_beyond_capacity; }
 
@@ -24,16 +56,29 @@ std::string CapacityMessage(std::uint32_t records_in_file, std::uint16_t loaded)
 
 void LoadLog() {
   std::uint16_t k = 0;
+  std::uint32_t bad = 0;
   // A slot may hold a logged QSO only below QsoCapacity: the last one is the entry line's.
   const std::uint32_t fits = QsoCapacity() > 0 ? QsoCapacity() - 1u : 0u;
   const std::uint32_t in_file =
-      ReadLogRecords(LogFileName(), fits, [&k](std::uint32_t n, const QsoRecord& record) {
+      ReadLogRecords(LogFileName(), fits, [&k, &bad](std::uint32_t n, const QsoRecord& record) {
         k = static_cast<std::uint16_t>(n);
+        if (!CouldBeQso(record)) ++bad;
         AdoptLoadedRecord(k, record);
         TallyLoadedRecord(k);
       });
+  if (EndsInAPartialRecord()) ++bad;
   g_beyond_capacity = in_file - k;
   FinishLoad(k);
+  // A file the logger did not write whole is kept as it is before anything
+  // writes to it: the one-QSO writes and the rewrite at quit change it.
+  if (bad > 0) {
+    const std::string copy = KeepOriginal();
+    if (copy.empty())
+      platform::ExitProgram(1, LogFileName() + " holds records that are no QSOs, and " + CopyName(0) + ", " +
+                                   CopyName(1) + " .. " + CopyName(kMaxCopies - 1) +
+                                   " are all taken for its copy: move some of them away.");
+    ErrorBox(DamagedLogMessage(bad, copy));
+  }
   if (g_beyond_capacity > 0) ErrorBox(CapacityMessage(in_file, k));
 }
 

@@ -16,13 +16,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Reads the log file into slots 1..k (k = records in the file, at most
 // QsoCapacity - 1), builds the tallies record by record (TallyLoadedRecord), then sets the counters
 // (NextQso = k + 1, CurQso = k) and the new line's default reports. A file
 // that holds more than fits shows a message box naming both numbers (the
 // operator confirms it with Esc) and is remembered, see SaveLog.
+//
+// A file that the logger did not write whole (records that fail CouldBeQso,
+// or the bytes of a cut-off last record) still loads, but first its bytes are
+// copied unchanged to ContestName.BAK (or .B01 .. .B99, never over another
+// file; a copy with the same bytes is taken as it is) and an error box names
+// the number of such records and the copy. With no free name the program
+// ends before anything is written.
 void LoadLog();
+// The message for a damaged log: how many records are no QSOs, and the copy.
+std::string DamagedLogMessage(std::uint32_t bad_records, std::string_view copy);
 
 // Records of the file that did not fit the slots at the last LoadLog (0 when
 // the whole file was loaded).

@@ -58,4 +58,63 @@ TEST_F(LogRecords, AMissingFileEndsWithErrorTwo) {
   EXPECT_EQ(2, end.code);
 }
 
+// A QSO as the entry line logs it, then one byte changed per row.
+TEST(CouldBeQso, TakesWhatTheEntryLineWritesAndNothingElse) {
+  QsoRecord good{};
+  good.Nr = "  12";
+  good.Date = "060626";
+  good.Utc = "1207";
+  good.Band = "80 ";
+  good.Call = "PA3/DL1ABC";
+  good.Rs = "59 ";
+  good.Rr = "599";
+  good.Prov = "NH";
+  good.Mode = "CW ";
+  good.Mult = "NH";
+  good.Points = 1;
+  ASSERT_TRUE(CouldBeQso(good));
+  EXPECT_TRUE(CouldBeQso(QsoRecord{})) << "all zero: every field empty";
+  QsoRecord shortened = good;
+  shortened.Call = "PA3";  // the old characters behind the length do not count
+  EXPECT_TRUE(CouldBeQso(shortened));
+
+  struct Row {
+    std::size_t offset;
+    std::uint8_t byte;
+    bool passes;
+    const char* why;
+  };
+  const Row rows[] = {
+      {0, 5, false, "Nr length 5 of 4"},
+      {5, 7, false, "Date length 7 of 6"},
+      {12, 5, false, "Utc length 5"},
+      {17, 4, false, "Band length 4"},
+      {21, 15, false, "Call length 15 of 14"},
+      {21, 14, false, "Call length 14 over zero bytes"},
+      {36, 4, false, "Rs length 4"},
+      {40, 4, false, "Rr length 4"},
+      {44, 3, false, "Prov length 3"},
+      {47, 4, false, "Mode length 4"},
+      {51, 3, false, "Mult length 3"},
+      {54, 2, false, "Points 2"},
+      {54, 0, true, "Points 0 (a duplicate)"},
+      {22, 'p', true, "a lower-case letter in the call"},
+      {22, '-', false, "a dash in the call"},
+      {22, 0xE1, false, "a byte above 127 in the call"},
+      {22, ' ', false, "a blank in the call"},
+      {6, 'A', false, "a letter in the date"},
+      {13, ':', false, "a colon in the time"},
+      {45, '1', false, "a digit in the province"},
+      {52, '-', false, "the label printer's mark in Mult"},
+      {48, 0, false, "a zero byte in the mode"},
+      {1, ' ', true, "a blank in Nr"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    QsoRecordBytes b = RecordToBytes(good);
+    b[r.offset] = r.byte;
+    EXPECT_EQ(r.passes, CouldBeQso(RecordFromBytes(b)));
+  }
+}
+
 }  // namespace

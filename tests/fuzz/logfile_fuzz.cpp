@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetQsoCapacity(kSlots);
   AllocateLog();
   ZeroTallies();
-  headless::PressKeys({key::kEsc});  // confirms the box of a log too long for the slots
+  // Copies of damaged logs from earlier runs would fill every free name.
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().filename().string().starts_with("FUZZ.B")) std::filesystem::remove(e.path());
+  // Confirms the boxes of a damaged log and of a log too long for the slots.
+  headless::PressKeys({key::kEsc, key::kEsc});
   const platform::ProgramEnded loaded = headless::Run([] { LoadLog(); });
   if (loaded.message != "returned") std::abort();  // a regular file of any bytes always loads
   const std::uint32_t records = static_cast<std::uint32_t>(size / 55);

@@ -251,10 +251,12 @@ TEST_F(FileSafety, CopyToNewFileKeepsEveryByteAndNeverOverwrites) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(i * 7);
   Put("VARN.LOG", bytes);
-  EXPECT_TRUE(CopyToNewFile("VARN.LOG", "VARN.BAK"));
+  EXPECT_EQ(CopyResult::kCopied, CopyToNewFile("VARN.LOG", "VARN.BAK"));
   EXPECT_EQ(bytes, Get("VARN.BAK"));
-  Put("VARN.LOG", "changed");
-  EXPECT_FALSE(CopyToNewFile("VARN.LOG", "varn.bak")) << "a name that matches like DOS counts as existing";
+  EXPECT_EQ(CopyResult::kSameExists, CopyToNewFile("VARN.LOG", "VARN.BAK"));
+  Put("VARN.LOG", bytes.substr(0, 19999) + "!");
+  EXPECT_EQ(CopyResult::kOtherExists, CopyToNewFile("VARN.LOG", "varn.bak"))
+      << "a name that matches like DOS counts as existing";
   EXPECT_EQ(bytes, Get("VARN.BAK"));
   EXPECT_EQ((std::vector<std::string>{"VARN.BAK", "VARN.LOG"}), Names());
 }

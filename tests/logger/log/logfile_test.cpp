@@ -113,14 +113,87 @@ TEST_F(LogFile, SaveLogShortensALongerFileToTheLoggedQsos) {
   EXPECT_EQ(RecordBytes(Slot(2)), after.substr(55, 55));
 }
 
-TEST_F(LogFile, SaveLogDropsAPartialLastRecord) {
-  testdir::WriteBytes("TEST.LOG", FileOf(5) + std::string(20, 'x'));
-  LoadLog();
+TEST_F(LogFile, SaveLogDropsAPartialLastRecordAfterKeepingTheOriginal) {
+  const std::string original = FileOf(5) + std::string(20, 'x');
+  testdir::WriteBytes("TEST.LOG", original);
+  headless::PressKeys({key::kEsc});
+  headless::Run([] { LoadLog(); });
   EXPECT_EQ(6, NextQso());
+  EXPECT_EQ(original, testdir::ReadBytes("TEST.BAK"));
   SaveLog();
   const std::string after = testdir::ReadBytes("TEST.LOG");
   ASSERT_EQ(275u, after.size());
   EXPECT_EQ(RecordBytes(Slot(5)), after.substr(220));
+}
+
+TEST_F(LogFile, ALogThatIsNoLogIsCopiedBeforeAnythingWritesIt) {
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
+  std::string bad_call = FileOf(3);
+  bad_call[55 + 21] = 15;  // record 2: a call length beyond 14
+  std::string bad_points = FileOf(2);
+  bad_points[54] = 7;
+  struct Row {
+    const char* why;
+    std::string bytes;
+    std::uint32_t bad;  // records that are no QSOs, a cut-off last one included
+  };
+  const Row rows[] = {
+      {"random bytes", garbage, 19},  // 18 whole records, every one rejected, and 10 bytes
+      {"one record with a call too long", bad_call, 1},
+      {"a points byte of 7", bad_points, 1},
+      {"a cut-off record", FileOf(2) + "abc", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (const char* name : {"TEST.LOG", "TEST.BAK"}) std::filesystem::remove(name);
+    ReleaseLog();
+    SetQsoCapacity(20);
+    AllocateLog();
+    ZeroTallies();
+    testdir::WriteBytes("TEST.LOG", r.bytes);
+    headless::PressKeys({key::kEsc});
+    const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+    EXPECT_EQ("returned", ended.message) << "the box waits for Esc, then the contest goes on";
+    EXPECT_EQ(r.bytes, testdir::ReadBytes("TEST.BAK"));
+    EXPECT_EQ(r.bytes, testdir::ReadBytes("TEST.LOG")) << "loading writes nothing";
+  }
+  EXPECT_EQ("TEST.LOG: 19 records are no QSOs; kept as TEST.BAK.  ", DamagedLogMessage(19, "TEST.BAK"));
+  EXPECT_EQ("TEST.LOG: 1 record is no QSO; kept as TEST.BAK.  ", DamagedLogMessage(1, "TEST.BAK"));
+}
+
+TEST_F(LogFile, ACopyIsNeverWrittenOverAnotherFile) {
+  const std::string original = FileOf(2) + "x";
+  testdir::WriteBytes("TEST.LOG", original);
+  testdir::WriteBytes("TEST.BAK", "the operator's own file");
+  EXPECT_EQ(headless::kScriptEnded, headless::Run([] { LoadLog(); }).code) << "the box waits for Esc";
+  EXPECT_NE(std::string::npos, headless::Row(13).find("TEST.LOG: 1 record is no QSO; kept as TEST.B01."))
+      << headless::Dump();
+  EXPECT_EQ("the operator's own file", testdir::ReadBytes("TEST.BAK"));
+  EXPECT_EQ(original, testdir::ReadBytes("TEST.B01"));
+  InitPopups();
+  ReleaseLog();
+  SetQsoCapacity(20);
+  AllocateLog();
+  ZeroTallies();
+
+  headless::PressKeys({key::kEsc});  // the next start: the same bytes are kept already
+  headless::Run([] { LoadLog(); });
+  EXPECT_FALSE(std::filesystem::exists("TEST.B02"));
+
+  for (int i = 2; i < 100; ++i)
+    testdir::WriteBytes("TEST.B" + std::string(i < 10 ? "0" : "") + std::to_string(i), "");
+  testdir::WriteBytes("TEST.B01", "");
+  const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+  EXPECT_EQ(1, ended.code) << "no free name: the program ends before anything is written";
+  EXPECT_EQ(original, testdir::ReadBytes("TEST.LOG"));
+}
+
+TEST_F(LogFile, AWholeLogMakesNoCopy) {
+  testdir::WriteBytes("TEST.LOG", FileOf(4));
+  LoadLog();  // no box: it would wait for a key that the script does not have
+  EXPECT_EQ(5, NextQso());
+  EXPECT_FALSE(std::filesystem::exists("TEST.BAK"));
 }
 
 TEST_F(LogFile, ALogLongerThanTheSlotsLoadsWhatFitsAndKeepsTheRestOnDisk) {
