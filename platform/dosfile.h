@@ -218,6 +218,7 @@ int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = pl
 enum class CopyResult { kCopied, kSameExists, kOtherExists };
 CopyResult CopyToNewFile(std::string_view from, std::string_view to,
                          platform::SourceLoc where = platform::SourceLoc::current());
+
 // A failed whole-file write that the caller reports itself.
 struct FileFailure {
   int dos_error = 0;      // as the run-time error report would give it
