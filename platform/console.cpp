@@ -11,12 +11,13 @@
 #include "platform/sidetone.h"
 #include "platform/sysclock.h"
 #include "platform/video.h"
+#include "platform/wakeup.h"
 
 namespace {
 
 struct ConsoleState {
   int left = 0, top = 0, right = video::kCols - 1, bottom = video::kRows - 1;  // 0-based screen
-  int x = 1, y = 1;                                                           // window-relative
+  int x = 1, y = 1;                                                            // window-relative
   std::uint8_t attr = 0x07;
   std::uint8_t normal = 0x07;
   std::uint8_t cursor_start = 6, cursor_end = 7;
@@ -151,6 +152,16 @@ std::uint8_t ReadKeyChar() {
   return static_cast<std::uint8_t>(code & 0xFF);
 }
 
+bool WaitKeyOrWakeup() {
+  for (;;) {
+    platform::CheckSignals();
+    if (keyboard::HasPendingScan() || !keyboard::Empty()) return true;
+    if (wakeup::Take()) return false;
+    platform::CurrentBackend().Present();
+    platform::CurrentBackend().WaitInput(-1);
+  }
+}
+
 std::string ReadLine(int max_length) {
   constexpr int kTypedMax = 127;  // what the line buffer holds; the result is cut afterwards
   std::string text;
@@ -176,7 +187,8 @@ std::string ReadLine(int max_length) {
   }
   WriteChar(13);
   WriteChar(10);
-  if (max_length >= 0 && static_cast<int>(text.size()) > max_length) text.resize(static_cast<std::size_t>(max_length));
+  if (max_length >= 0 && static_cast<int>(text.size()) > max_length)
+    text.resize(static_cast<std::size_t>(max_length));
   return text;
 }
 

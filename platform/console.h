@@ -43,6 +43,9 @@ void WriteLine(std::string_view text = {});  // text, then carriage return and l
 // Keys.
 bool KeyWaiting();
 std::uint8_t ReadKeyChar();  // an extended key gives 0, then its scan code
+// Waits until a key is there (true; the key stays in the buffer for
+// ReadKeyChar) or another thread gave a wake-up (false; see wakeup.h).
+bool WaitKeyOrWakeup();
 
 // Line input at the cursor with echo: Backspace removes, Enter ends; the text
 // is cut to max_length characters. ReadNumber takes the leading number of such

@@ -577,6 +577,17 @@ std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_vie
   return std::nullopt;
 }
 
+void AppendDurably(std::string_view name, std::string_view text, SourceLoc where) {
+  dosfile_detail::Handle file;
+  file.OpenOrCreate(name, where);
+  const off_t end = lseek(file.fd(), 0, SEEK_END);
+  if (end < 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "seek", errno, where);
+  if (WriteFull(file.fd(), text.data(), text.size(), end, true) < 0)
+    file.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+  if (fdatasync(file.fd()) != 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+  file.Commit(where);
+}
+
 // ---------------------------------------------------------------- directory
 
 bool FileExists(std::string_view name, SourceLoc where) {

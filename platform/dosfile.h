@@ -234,6 +234,13 @@ struct FileFailure {
 std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_view bytes,
                                           platform::SourceLoc where = platform::SourceLoc::current());
 
+// Appends text (usually whole lines with their CR LF) to the end of a file
+// where it must reach the disk before the call returns: the file is created
+// when missing, the data flushed to disk (and, for a new file, the directory)
+// and the file closed. For side files that grow by one line per QSO.
+void AppendDurably(std::string_view name, std::string_view text,
+                   platform::SourceLoc where = platform::SourceLoc::current());
+
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
 

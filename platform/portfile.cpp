@@ -118,6 +118,10 @@ std::optional<Entry> ParseTarget(Key key, std::string_view value, int line, std:
   return e;
 }
 
+bool IsHostChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
 int Order(const Entry& e) { return static_cast<int>(e.family) * 10 + e.number; }
 
 }  // namespace
@@ -134,6 +138,31 @@ bool ValidQueueName(std::string_view name) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '.' || c == '-';
   });
+}
+
+std::optional<RigAddress> ParseRigAddress(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    const bool ok = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+             c == '.';
+    });
+    if (!ok) return std::nullopt;
+  } else if (host.empty() || host.size() > 253 || host.front() == '-' ||
+             !std::all_of(host.begin(), host.end(), IsHostChar)) {
+    return std::nullopt;
+  }
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int number = 0;
+  for (char c : port) number = number * 10 + (c - '0');
+  if (number < 1 || number > 65535) return std::nullopt;
+  return RigAddress{std::string(host), number, 0};
 }
 
 Parsed Parse(std::string_view text) {
@@ -154,10 +183,24 @@ Parsed Parse(std::string_view text) {
       continue;
     }
     const std::string_view key_text = Trim(body.substr(0, eq));
+    if (EqualsNoCase(key_text, "RIG")) {
+      const std::string_view value = Trim(body.substr(eq + 1));
+      std::optional<RigAddress> rig = ParseRigAddress(value);
+      if (!rig) {
+        out.notes.push_back(LineNote(line, "RIG: not HOST:PORT: " + Quoted(value)));
+      } else {
+        if (out.rig)
+          out.notes.push_back(
+              LineNote(line, "RIG given again; line " + std::to_string(out.rig->line) + " is ignored"));
+        rig->line = line;
+        out.rig = std::move(rig);
+      }
+      continue;
+    }
     const std::optional<Key> key = ParseKey(key_text);
     if (!key) {
       out.notes.push_back(
-          LineNote(line, "unknown port " + Quoted(key_text) + " (COM1..4, LPT1..3, PRN1..3)"));
+          LineNote(line, "unknown port " + Quoted(key_text) + " (COM1..4, LPT1..3, PRN1..3, RIG)"));
       continue;
     }
     const std::string name = PortName(key->family, key->number);

@@ -10,6 +10,7 @@
 //   PRN1=/dev/usb/lp0   a printer device (raw)
 //   PRN2=queue:NAME     a print queue of the system's print service
 //   PRN1=file:PATH      appends to a file, always ready
+//   RIG=HOST:PORT       the radio through a rig control daemon (rigctld)
 //
 // A line that cannot be understood gives a note with its line number and is
 // skipped; a port named twice keeps its last line (with a note). Pure: no
@@ -18,6 +19,7 @@
 // Called from the foreground at program start (ports::Configure).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +41,23 @@ struct Entry {
   int line;          // 1-based line of the port file
 };
 
+// Where the rig control daemon listens: a host name or address (an IPv6
+// address in brackets) and a TCP port.
+struct RigAddress {
+  std::string host;
+  int port = 0;
+  int line = 0;
+  bool operator==(const RigAddress&) const = default;
+};
+
 struct Parsed {
   std::vector<Entry> entries;  // at most one per port, ordered by family and number
+  std::optional<RigAddress> rig;
   std::vector<std::string> notes;
 };
+
+// "127.0.0.1:4532", "shack-pi:4532", "[::1]:4532"; nullopt for anything else.
+std::optional<RigAddress> ParseRigAddress(std::string_view text);
 
 Parsed Parse(std::string_view text);
 

@@ -240,9 +240,12 @@ void StartSimWriter() {
   simport::StartFileWriter(with_files);
 }
 
+std::optional<portfile::RigAddress> g_rig;
+
 std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string& source,
                                const std::string& device_dir) {
   ports::Release();
+  g_rig = parsed.rig;
   std::vector<std::string> notes;
   for (const std::string& n : parsed.notes) notes.push_back(source + " " + n);
   for (const portfile::Entry& e : parsed.entries) {
@@ -343,6 +346,7 @@ void DetectParallel(const std::string& device_dir, std::vector<std::string>* not
 
 std::vector<std::string> Detect(const std::string& device_dir) {
   ports::Release();
+  g_rig.reset();
   std::vector<std::string> notes;
   DetectSerial(device_dir, &notes);
   DetectParallel(device_dir, &notes);
@@ -424,6 +428,8 @@ std::vector<std::string> Configure(const std::string& device_dir) {
   }
   return Apply(portfile::Parse(text.str()), path, device_dir);
 }
+
+std::optional<portfile::RigAddress> RigAddress() { return g_rig; }
 
 std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir) {
   return Apply(portfile::Parse(text), "port file", device_dir);

@@ -22,8 +22,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/portfile.h"
 
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
@@ -67,6 +70,9 @@ void ClearRecorded();
 // Appends what simulated ports with a file have not yet written (the exit
 // path does this in AllKeyLinesUp; a writer thread does it on the way).
 void FlushSimFiles();
+
+// The port file's RIG= line at the last Configure (none without one).
+std::optional<portfile::RigAddress> RigAddress();
 
 // Foreground: one line for each port whose device refused a key-line change
 // since the last call (a USB adapter pulled out, ...); each port once.

@@ -34,6 +34,7 @@
 #include "platform/monotonic.h"
 #include "platform/video.h"
 #include "platform/writeall.h"
+#include "platform/wakeup.h"
 
 namespace terminal {
 
@@ -487,14 +488,19 @@ void TerminalBackend::WaitInput(int timeout_ms) {
         wait_ns = std::min(wait_ns, pending_since_ns_ + kEscTimeoutMs * kMs - monotonic::NowNs());
       wait_ms = static_cast<int>(std::max<std::int64_t>(0, (wait_ns + kMs - 1) / kMs));
     }
-    struct pollfd fds[3] = {{input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
+    struct pollfd fds[4] = {{input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
                             {platform::SignalWakeFd(), POLLIN, 0},
-                            {g_winch_pipe[0], POLLIN, 0}};
-    const int ready = poll(fds, 3, wait_ms);
+                            {g_winch_pipe[0], POLLIN, 0},
+                            {wakeup::Fd(), POLLIN, 0}};
+    const int ready = poll(fds, 4, wait_ms);
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0) {
       if (fds[2].revents & POLLIN) Present();  // handles the resize
       if (fds[1].revents & POLLIN) return;     // a signal: the caller runs CheckSignals
+      if (fds[3].revents & POLLIN) {           // another thread's wake-up: the caller looks
+        wakeup::Drain();
+        return;
+      }
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         if (ReadKeys() || input_closed_) return;
       }

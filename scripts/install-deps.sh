@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev                   # tests, benchmarks
   tmux python3-pyte sox                                        # end-to-end tests, sound analysis
   trustedqsl                                                   # its library reads the Cabrillo export in a test
+  libhamlib-utils                                              # rig control: rigctld, and rigctl for the tests
+  libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
+  poppler-utils                                                # label sheet tests: pdftotext, pdfinfo, pdftoppm
 )
 
 missing=()

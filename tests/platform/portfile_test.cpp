@@ -100,3 +100,48 @@ TEST(PortFile, NotesShowOnlyPrintableTextAndEmptyFilesAreFine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PortFile, RigLineNamesTheDaemonsHostAndPort) {
+  struct Row {
+    const char* line;
+    const char* host;  // nullptr: refused with a note
+    int port;
+  };
+  const Row rows[] = {
+      {"RIG=127.0.0.1:4532", "127.0.0.1", 4532},
+      {" rig = shack-pi.local:4533 # the radio", "shack-pi.local", 4533},
+      {"RIG=[::1]:65535", "::1", 65535},
+      {"RIG=127.0.0.1", nullptr, 0},
+      {"RIG=127.0.0.1:0", nullptr, 0},
+      {"RIG=127.0.0.1:65536", nullptr, 0},
+      {"RIG=:4532", nullptr, 0},
+      {"RIG=-oProxy:4532", nullptr, 0},
+      {"RIG=a b:4532", nullptr, 0},
+      {"RIG=host:45x2", nullptr, 0},
+      {"RIG=[zz]:4532", nullptr, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const portfile::Parsed p = portfile::Parse(std::string(r.line) + "\nCOM1=sim\n");
+    EXPECT_EQ(1u, p.entries.size());
+    if (r.host == nullptr) {
+      EXPECT_FALSE(p.rig.has_value());
+      ASSERT_EQ(1u, p.notes.size());
+      EXPECT_NE(std::string::npos, p.notes[0].find("line 1: RIG: not HOST:PORT")) << p.notes[0];
+      continue;
+    }
+    EXPECT_TRUE(p.notes.empty()) << (p.notes.empty() ? "" : p.notes.front());
+    ASSERT_TRUE(p.rig.has_value());
+    EXPECT_EQ(r.host, p.rig->host);
+    EXPECT_EQ(r.port, p.rig->port);
+  }
+  const portfile::Parsed twice = portfile::Parse("RIG=a:1\nRIG=b:2\n");
+  ASSERT_TRUE(twice.rig.has_value());
+  EXPECT_EQ("b", twice.rig->host);
+  ASSERT_EQ(1u, twice.notes.size());
+  EXPECT_EQ("line 2: RIG given again; line 1 is ignored", twice.notes[0]);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The band and mode follow the radio; see rigfollow.h. Foreground only.
+#include "logger/rig/rigfollow.h"
+
+#include "contest/qsorecord.h"
+#include "logger/log/logstore.h"
+#include "logger/rig/rigpoll.h"
+#include "logger/rig/rigreply.h"
+#include "logger/rules/statistics.h"
+#include "platform/video.h"
+
+namespace rig {
+
+namespace {
+
+constexpr std::uint8_t kUpAttr = 0x0B;    // light cyan on black
+constexpr std::uint8_t kDownAttr = 0x0C;  // light red on black
+
+int g_followed_band = 0;  // the rig's band when it was last followed, 0 none
+int g_followed_mode = 0;
+std::uint32_t g_noted_downs = 0;
+
+std::string Fit(std::string text) {
+  text.resize(kFrequencyWidth, ' ');
+  return text;
+}
+
+std::string CellText(const RigReading& r) {
+  switch (r.link) {
+    case Link::kOff:
+      return std::string(kFrequencyWidth, ' ');
+    case Link::kWait:
+      return Fit(" RIG  ...");
+    case Link::kDown:
+      return Fit(" RIG  off line");
+    case Link::kUp:
+      break;
+  }
+  std::string khz = KilohertzText(r.hz);
+  if (khz.size() < 9) khz.insert(0, 9 - khz.size(), ' ');
+  return Fit(" RIG " + khz + " kHz");
+}
+
+void DrawCells(const RigReading& r) {
+  const std::string text = CellText(r);
+  const std::uint8_t attr = r.link == Link::kUp ? kUpAttr : kDownAttr;
+  for (int i = 0; i < kFrequencyWidth; ++i) {
+    const auto cell =
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) | attr << 8);
+    const int col = kFrequencyColumn - 1 + i, row = kFrequencyRow - 1;
+    if (video::Cell(col, row) != cell) video::SetCell(col, row, cell);
+  }
+}
+
+}  // namespace
+
+std::string KilohertzText(std::uint64_t hz) {
+  const std::uint64_t centi = (hz + 5) / 10;  // units of 10 Hz
+  std::string frac = std::to_string(centi % 100);
+  if (frac.size() < 2) frac.insert(0, 1, '0');
+  return std::to_string(centi / 100) + "." + frac;
+}
+
+std::string FrequencyCellText() { return CellText(CurrentRigReading()); }
+
+FollowResult FollowRig(bool call_field) {
+  FollowResult result;
+  const RigReading r = CurrentRigReading();
+  if (r.link == Link::kOff) return result;
+  DrawCells(r);
+  if (r.downs != g_noted_downs) {
+    g_noted_downs = r.downs;
+    if (r.link == Link::kDown) result.note = "Rig control: " + r.problem;
+  }
+  if (r.link != Link::kUp) {
+    // Back up later, the radio's band and mode are taken again.
+    if (r.link == Link::kDown) g_followed_band = g_followed_mode = 0;
+    return result;
+  }
+  if (!call_field || CurQso() != NextQso()) return result;
+  QsoRecord& line = CurrentRecord();
+  const int band = BandOfFrequency(r.hz);
+  if (band != 0 && band != g_followed_band) {
+    g_followed_band = band;
+    if (band != BandIndex()) {
+      SetBandIndex(band);
+      line.Band = BandCode(band);
+      ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));
+      result.changed = true;
+    }
+  }
+  const int mode = ModeOfRigMode(r.mode);
+  if (mode != 0 && mode != g_followed_mode) {
+    g_followed_mode = mode;
+    if (mode != ModeIndex()) {
+      SetModeIndex(mode);
+      line.Mode = ModeCode(mode);
+      line.Rs = DefaultRstOf(mode);
+      line.Rr = DefaultRstOf(mode);
+      result.changed = true;
+    }
+  }
+  return result;
+}
+
+void ResetFollow() {
+  g_followed_band = g_followed_mode = 0;
+  g_noted_downs = CurrentRigReading().downs;
+}
+
+}  // namespace rig

@@ -1,0 +1,48 @@
+// The foreground's side of rig control, run between two keys of the entry
+// line: the band and mode follow the radio, the frequency is shown, and a
+// link that went down gives one note.
+//
+// - The band: when the rig's frequency moves into another band of the
+//   contest, BandIndex becomes that band as the band keys would set it (and
+//   the statistics panel is redrawn with its mark); a frequency outside the
+//   bands changes nothing. The mode: CW and CWR give CW, USB, LSB, AM and FM
+//   give SSB, as the mode keys would (the new QSO's reports become the
+//   mode's default). Only the rig's own moves count: a band or mode chosen by
+//   hand stays until the radio moves again.
+// - Only for the new QSO, and only while its call field is edited (where the
+//   band and mode keys work): a logged QSO being re-edited is never changed,
+//   and a move made meanwhile is taken up once the new QSO's call field is
+//   edited again.
+// - The frequency shows at screen row 25, columns 62..80 (free below the
+//   statistics panel), "RIG" and kHz; "RIG  off line" while the link is down.
+//
+// Foreground only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rig {
+
+// Screen cells of the frequency (1-based column and row, width).
+constexpr int kFrequencyColumn = 62, kFrequencyRow = 25, kFrequencyWidth = 19;
+
+struct FollowResult {
+  bool changed = false;  // BandIndex or ModeIndex changed: redraw the entry line
+  std::string note;      // for the note line, once each time the link goes down
+};
+
+// Takes the latest reading. call_field: the call field of the entry line is
+// being edited.
+FollowResult FollowRig(bool call_field);
+
+// "14025.00": kHz with two decimals.
+std::string KilohertzText(std::uint64_t hz);
+// The text of the frequency cells for the latest reading (kFrequencyWidth long).
+std::string FrequencyCellText();
+
+// Tests: forgets which band and mode the rig was last followed to and which
+// downs were noted.
+void ResetFollow();
+
+}  // namespace rig

@@ -1,0 +1,50 @@
+// Rig control: a thread of its own polls the rig control daemon (rigctld)
+// for the radio's frequency and mode a few times a second and keeps the last
+// reading. The foreground takes the reading between two keys (see
+// rigfollow.h); the thread only wakes it (wakeup.h) when something changed.
+// It never touches the screen, the log or the keyer, so a rig that is slow,
+// gone or talking nonsense can neither hang nor break the entry line: the
+// link goes down with a reason, and the thread connects again by itself.
+//
+// StartRig/StopRig and the readers are foreground calls; the thread is the
+// only writer of the reading, guarded by one mutex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/portfile.h"
+
+namespace rig {
+
+constexpr int kPollIntervalMs = 250;    // between two readings while the link is up
+constexpr int kRetryIntervalMs = 2000;  // between two attempts to connect
+constexpr int kTimeoutMs = 1000;        // for connecting and for each answer
+
+enum class Link : std::uint8_t {
+  kOff,   // no rig control configured (or stopped)
+  kWait,  // started, no answer yet
+  kUp,    // the last poll was answered
+  kDown,  // not connected; problem says why; retried by itself
+};
+
+struct RigReading {
+  Link link = Link::kOff;
+  std::uint64_t hz = 0;      // the frequency; 0 while unknown
+  std::string mode;          // the rig's mode name ("CW", "USB", ...), empty while unknown
+  std::string problem;       // why the link is down
+  std::uint32_t serial = 0;  // grows with every change of the reading
+  std::uint32_t downs = 0;   // how often the link went down (or failed to come up)
+};
+
+// Starts polling the daemon at address (stops an earlier poll first).
+void StartRig(const portfile::RigAddress& address);
+// Stops the thread and waits for it (at once: every wait of the thread can be cut short).
+void StopRig();
+bool RigStarted();
+
+RigReading CurrentRigReading();
+// "127.0.0.1:4532" of the running poll, empty when none.
+std::string RigAddressText();
+
+}  // namespace rig
