@@ -40,7 +40,7 @@ static_assert(kMessage.size() >= 60);
 
 // The grid: the deadline of the first tick the sequencer ran in.
 std::int64_t g_grid_ns = 0;
-void TimedSequencerStep() {
+void TimedSequencerStep() REQUIRES(timer::keyer_lock) {
   if (g_grid_ns == 0) g_grid_ns = timer::TickDeadlineNs();
   SequencerStep();
 }

@@ -46,12 +46,12 @@ std::vector<std::int64_t> g_lateness;  // reserved before the run: no allocation
 bool g_record_every_tick = true;
 int g_divider = 0;
 
-void Record() {
+void Record() REQUIRES(timer::keyer_lock) {
   if (g_lateness.size() < g_lateness.capacity())
     g_lateness.push_back(monotonic::NowNs() - timer::TickDeadlineNs());
 }
 
-void KeyerTick() {
+void KeyerTick() REQUIRES(timer::keyer_lock) {
   if (g_record_every_tick) Record();
   if (++g_divider > 10) {
     g_divider = 0;
@@ -59,7 +59,7 @@ void KeyerTick() {
   }
 }
 
-void UserTick() {
+void UserTick() REQUIRES(timer::keyer_lock) {
   if (!g_record_every_tick) Record();
 }
 

@@ -3,8 +3,11 @@
 //
 // Registers: COMn's modem control register at ComBase(n) + 4, LPTn's control
 // register at LptBase(n) + 2. Each is a slot with its current value (an
-// atomic, so PortIn and the signal handler need no lock) and a short lock
-// that orders writes to its device or its records. PortOut runs on the keyer
+// atomic, so PortIn and the signal handler need no lock) and a short
+// priority-inheriting lock that orders writes to its device or its records.
+// The foreground holds it only for a write of its own or to copy a few
+// values in or out, never to allocate, build text or close a device, so a
+// keyer tick waits at most for one line change. PortOut runs on the keyer
 // thread (keyer lock held) and in the foreground; Configure, Release,
 // Recorded and TakeDeviceNotes run in the foreground; EmergencyKeyUp in a
 // signal handler.
@@ -23,10 +26,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "platform/parallelport.h"
+#include "platform/pimutex.h"
 #include "platform/portfile.h"
 #include "platform/printer.h"
 #include "platform/serialline.h"
@@ -57,10 +60,12 @@ struct Slot {
   std::atomic<int> backing{kNone};
   std::atomic<int> fd{-1};
   std::atomic<std::uint8_t> reg{0};
-  std::mutex lock;
-  std::uint8_t applied = 0;  // what the device has now (under lock)
+  platform::PiMutex lock;
+  std::uint8_t applied GUARDED_BY(lock) = 0;  // what the device has now
+  // Made and dropped by the foreground, under the lock; the foreground reads it without.
   std::unique_ptr<simport::SimPort> sim;
   std::atomic<int> failed_errno{0};
+  // Foreground only.
   bool reported = false;
   std::string path;
 };
@@ -98,7 +103,7 @@ std::uint8_t HeldUp(int slot, std::uint8_t value) {
 
 void WriteSlot(int index, std::uint8_t value) {
   Slot& s = g_slots[index];
-  std::lock_guard<std::mutex> guard(s.lock);
+  platform::PiLock guard(s.lock);
   value = HeldUp(index, value);
   s.reg.store(value);
   int err = 0;
@@ -194,13 +199,13 @@ bool IsOwnTerminal(const std::string& path) {
 
 void Attach(int index, Backing backing, int fd, std::uint8_t value, const std::string& path) {
   Slot& s = g_slots[index];
-  std::lock_guard<std::mutex> guard(s.lock);
+  s.path = path;
+  s.reported = false;
+  platform::PiLock guard(s.lock);
   s.fd.store(fd);
   s.reg.store(value);
   s.applied = value;
-  s.path = path;
   s.failed_errno.store(0);
-  s.reported = false;
   s.backing.store(backing);
 }
 
@@ -226,7 +231,7 @@ void OpenSim(int index, const std::string& file, std::vector<std::string>* notes
   auto sim = std::make_unique<simport::SimPort>(start, file, &note);
   if (!note.empty()) notes->push_back(SlotName(index) + ": " + note);
   {
-    std::lock_guard<std::mutex> guard(g_slots[index].lock);
+    platform::PiLock guard(g_slots[index].lock);
     g_slots[index].sim = std::move(sim);
   }
   Attach(index, kSim, -1, start, file.empty() ? "sim" : "sim:" + file);
@@ -439,14 +444,22 @@ void Release() {
   simport::StopFileWriter();
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = g_slots[i];
-    std::lock_guard<std::mutex> guard(s.lock);
-    const int backing = s.backing.exchange(kNone);
-    const int fd = s.fd.exchange(-1);
+    int backing = kNone;
+    int fd = -1;
+    std::uint8_t reg = 0;
+    std::unique_ptr<simport::SimPort> sim;
+    {
+      platform::PiLock guard(s.lock);
+      backing = s.backing.exchange(kNone);
+      fd = s.fd.exchange(-1);
+      reg = s.reg.exchange(0);
+      sim = std::move(s.sim);
+      s.applied = 0;
+    }
+    // No write reaches the device or the records any more: closing happens outside the lock.
     if (backing == kSerial) serialline::Close(fd);
-    if (backing == kParallel) parallelport::Close(fd, s.reg.load());
-    s.sim.reset();
-    s.reg.store(0);
-    s.applied = 0;
+    if (backing == kParallel) parallelport::Close(fd, reg);
+    sim.reset();
     s.path.clear();
   }
   printer::Release();
@@ -513,9 +526,7 @@ std::vector<std::string> TakeDeviceNotes() {
   for (int i = 0; i < kSlots; ++i) {
     Slot& s = g_slots[i];
     const int err = s.failed_errno.exchange(0);
-    if (err == 0) continue;
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (s.reported) continue;
+    if (err == 0 || s.reported) continue;
     s.reported = true;
     notes.push_back(SlotName(i) + ": " + s.path + ": the key line cannot be set: " + std::strerror(err));
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +40,7 @@ void WriterLoop() {
 }  // namespace
 
 SimPort::SimPort(std::uint8_t initial_value, const std::string& file, std::string* note)
-    : ring_(kCapacity), file_(file), last_file_value_(initial_value) {
+    : ring_(new Entry[kCapacity]), file_(file), last_file_value_(initial_value) {
   if (file.empty()) return;
   fd_ = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0 && note) *note = file + " cannot be opened for appending: " + std::strerror(errno);
@@ -51,40 +52,49 @@ SimPort::~SimPort() {
 }
 
 void SimPort::Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept {
-  std::lock_guard<std::mutex> guard(ring_lock_);
-  ring_[next_seq_ % kCapacity] = {monotonic_ns, value};
-  ++next_seq_;
+  const std::uint64_t seq = next_seq_.load(std::memory_order_relaxed);
+  claimed_seq_.store(seq + 1, std::memory_order_relaxed);
+  // A reader that sees any of this entry's new value also sees the claim.
+  std::atomic_thread_fence(std::memory_order_release);
+  Entry& e = ring_[seq % kCapacity];
+  e.monotonic_ns.store(monotonic_ns, std::memory_order_relaxed);
+  e.value.store(value, std::memory_order_relaxed);
+  next_seq_.store(seq + 1, std::memory_order_release);
+}
+
+std::vector<ports::Change> SimPort::Copy(std::uint64_t from, std::uint64_t to) const {
+  if (to > kCapacity && from < to - kCapacity) from = to - kCapacity;
+  std::vector<ports::Change> out;
+  out.reserve(to > from ? to - from : 0);
+  for (std::uint64_t s = from; s < to; ++s) {
+    const Entry& e = ring_[s % kCapacity];
+    out.push_back({e.monotonic_ns.load(std::memory_order_relaxed), e.value.load(std::memory_order_relaxed)});
+  }
+  // Entries the writer has reached again (or is writing) since are not trusted.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const std::uint64_t claimed = claimed_seq_.load(std::memory_order_relaxed);
+  if (claimed > kCapacity + from) {
+    const std::uint64_t lost = std::min<std::uint64_t>(claimed - kCapacity - from, out.size());
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lost));
+  }
+  return out;
 }
 
 std::vector<ports::Change> SimPort::Recorded() const {
-  std::lock_guard<std::mutex> guard(ring_lock_);
-  const std::uint64_t first = next_seq_ > kCapacity ? next_seq_ - kCapacity : 0;
-  std::vector<ports::Change> out;
-  out.reserve(next_seq_ - first);
-  for (std::uint64_t s = first; s < next_seq_; ++s) out.push_back(ring_[s % kCapacity]);
-  return out;
+  return Copy(cleared_seq_.load(), next_seq_.load(std::memory_order_acquire));
 }
 
 void SimPort::Clear() {
   Flush();
-  std::lock_guard<std::mutex> file_guard(file_lock_);
-  std::lock_guard<std::mutex> guard(ring_lock_);
-  next_seq_ = 0;
-  written_seq_ = 0;
+  cleared_seq_.store(next_seq_.load(std::memory_order_acquire));
 }
 
 bool SimPort::Flush(std::string* error) {
   std::lock_guard<std::mutex> file_guard(file_lock_);
   if (fd_ < 0) return true;
-  std::vector<ports::Change> pending;
-  {
-    std::lock_guard<std::mutex> guard(ring_lock_);
-    const std::uint64_t first = next_seq_ > kCapacity ? next_seq_ - kCapacity : 0;
-    if (written_seq_ < first) written_seq_ = first;
-    pending.reserve(next_seq_ - written_seq_);
-    for (std::uint64_t s = written_seq_; s < next_seq_; ++s) pending.push_back(ring_[s % kCapacity]);
-    written_seq_ = next_seq_;
-  }
+  const std::uint64_t end = next_seq_.load(std::memory_order_acquire);
+  const std::vector<ports::Change> pending = Copy(written_seq_, end);
+  written_seq_ = end;
   std::string text;
   for (const ports::Change& c : pending) {
     if (c.value == last_file_value_) continue;

@@ -2,9 +2,11 @@
 // timestamp, for tests, benchmarks and machines without keying hardware.
 //
 // Record() runs where PortOut runs (the keyer thread with the keyer lock held,
-// or the foreground); it takes only this port's short lock and never
-// allocates: the ring of changes is allocated when the port is made. When the
-// ring is full the oldest writes are overwritten.
+// or the foreground), one call at a time (the port's slot lock orders them).
+// It takes no lock and never allocates: the ring of changes is allocated when
+// the port is made, and readers copy from it without stopping the writer.
+// When the ring is full the oldest writes are overwritten; a reader drops
+// what was overwritten while it copied.
 //
 // A port made with a file (`sim:FILE` in the port file) also appends each
 // change of value to that file as a line "<monotonic ns> <register value>"
@@ -12,6 +14,7 @@
 // second and by Flush() (the exit path, tests), never by Record().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,17 +37,26 @@ class SimPort {
 
   void Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept;
   std::vector<ports::Change> Recorded() const;
+  // Forgets what was recorded (the records only; the file keeps its lines).
   void Clear();
   // Appends the changes not yet written to the file; returns false (and sets
   // *error once) when the file could not be written.
   bool Flush(std::string* error = nullptr);
 
  private:
-  mutable std::mutex ring_lock_;
-  std::vector<ports::Change> ring_;
-  std::uint64_t next_seq_ = 0;  // sequence number of the next write
+  struct Entry {
+    std::atomic<std::int64_t> monotonic_ns{0};
+    std::atomic<std::uint8_t> value{0};
+  };
+  // The writes numbered from..to-1 that are still in the ring after copying.
+  std::vector<ports::Change> Copy(std::uint64_t from, std::uint64_t to) const;
 
-  std::mutex file_lock_;
+  std::unique_ptr<Entry[]> ring_;
+  std::atomic<std::uint64_t> next_seq_{0};     // writes complete before this sequence number
+  std::atomic<std::uint64_t> claimed_seq_{0};  // writes begun before this one (the entry may be torn)
+  std::atomic<std::uint64_t> cleared_seq_{0};  // Recorded() starts here (foreground)
+
+  std::mutex file_lock_;  // Flush against Flush; never taken by Record()
   int fd_ = -1;
   std::string file_;
   std::uint64_t written_seq_ = 0;  // writes before this one were looked at (overwritten ones are skipped)

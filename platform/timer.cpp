@@ -26,6 +26,9 @@
 #include "platform/monotonic.h"
 
 namespace timer {
+
+platform::PiMutex keyer_lock;
+
 namespace {
 
 constexpr std::int64_t kPitHz = 1'193'182;
@@ -48,27 +51,6 @@ std::uint8_t g_low_byte = 0;
 
 bool IsNormalRate(std::uint16_t reload) { return reload == 0 || reload == 0xFFFF; }
 
-// ---- the keyer lock ------------------------------------------------------
-
-struct KeyerMutex {
-  pthread_mutex_t mutex;
-  KeyerMutex() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    // Without priority inheritance a foreground holder preempted by busy
-    // threads would keep the real-time tick waiting for a whole time slice.
-    if (pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT) != 0)
-      pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_NONE);
-    pthread_mutex_init(&mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
-};
-
-pthread_mutex_t& Mutex() {
-  static KeyerMutex m;
-  return m.mutex;
-}
-
 // ---- grid state: only with the keyer lock held --------------------------
 
 struct Grid {
@@ -76,20 +58,20 @@ struct Grid {
   std::int64_t reload = 0;
 };
 
-Grid g_grid;
-std::int64_t g_next = 1;  // grid number of the next tick to raise
-std::int64_t g_tick_index = 0;
-std::int64_t g_tick_deadline = 0;
-std::uint64_t g_raised = 0;
-std::uint64_t g_missed = 0;
+Grid g_grid GUARDED_BY(keyer_lock);
+std::int64_t g_next GUARDED_BY(keyer_lock) = 1;  // grid number of the next tick to raise
+std::int64_t g_tick_index GUARDED_BY(keyer_lock) = 0;
+std::int64_t g_tick_deadline GUARDED_BY(keyer_lock) = 0;
+std::uint64_t g_raised GUARDED_BY(keyer_lock) = 0;
+std::uint64_t g_missed GUARDED_BY(keyer_lock) = 0;
 // BIOS phase, counted in raised ticks: when BiosTimerTick last ran and how
 // many ticks lay between its last two runs (0 = not known).
-std::int64_t g_bios_at = -1;
-std::int64_t g_bios_period = 0;
-bool g_bios_ran = false;
-bool (*g_idle_test)() = nullptr;
-bool g_idle_sleeping = false;  // the thread sleeps past grid points
-bool g_force_wake = false;
+std::int64_t g_bios_at GUARDED_BY(keyer_lock) = -1;
+std::int64_t g_bios_period GUARDED_BY(keyer_lock) = 0;
+bool g_bios_ran GUARDED_BY(keyer_lock) = false;
+bool (*g_idle_test)() GUARDED_BY(keyer_lock) = nullptr;
+bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;  // the thread sleeps past grid points
+bool g_force_wake GUARDED_BY(keyer_lock) = false;
 thread_local bool t_in_tick = false;
 
 // ---- thread state (foreground, except the atomics) ----------------------
@@ -104,20 +86,20 @@ bool g_ask_rt = true;
 std::string g_note;
 
 // Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
-std::int64_t Deadline(std::int64_t k) {
+std::int64_t Deadline(std::int64_t k) REQUIRES(keyer_lock) {
   const __int128 ns = static_cast<__int128>(k) * g_grid.reload * kNsPerSecond / kPitHz;
   return g_grid.start_ns + static_cast<std::int64_t>(ns);
 }
 
 // The highest k whose grid point is at or before now (0: none yet).
-std::int64_t DueIndex(std::int64_t now) {
+std::int64_t DueIndex(std::int64_t now) REQUIRES(keyer_lock) {
   const std::int64_t elapsed = now - g_grid.start_ns;
   if (elapsed < 0) return 0;
   const __int128 step = static_cast<__int128>(g_grid.reload) * kNsPerSecond;
   return static_cast<std::int64_t>(((static_cast<__int128>(elapsed) + 1) * kPitHz - 1) / step);
 }
 
-void NotePhase() {
+void NotePhase() REQUIRES(keyer_lock) {
   if (g_bios_ran) {
     g_bios_period = g_bios_at >= 0 ? static_cast<std::int64_t>(g_raised) - g_bios_at : 0;
     g_bios_at = static_cast<std::int64_t>(g_raised);
@@ -126,7 +108,7 @@ void NotePhase() {
   }
 }
 
-void RaiseTick(std::int64_t index, std::int64_t deadline) {
+void RaiseTick(std::int64_t index, std::int64_t deadline) REQUIRES(keyer_lock) {
   g_tick_index = index;
   g_tick_deadline = deadline;
   g_bios_ran = false;
@@ -138,18 +120,18 @@ void RaiseTick(std::int64_t index, std::int64_t deadline) {
 }
 
 // Grid number of the next tick that will reach the BIOS handler, or 0.
-std::int64_t NextBiosIndex() {
+std::int64_t NextBiosIndex() REQUIRES(keyer_lock) {
   if (g_bios_period < 2) return 0;
   return g_next + g_bios_at + g_bios_period - static_cast<std::int64_t>(g_raised) - 1;
 }
 
 // Whether the thread may sleep past grid points: the ticks have no work and
 // the next one that reaches the BIOS handler is known.
-bool CanIdle() { return g_idle_test && g_idle_test() && NextBiosIndex() >= g_next; }
+bool CanIdle() REQUIRES(keyer_lock) { return g_idle_test && g_idle_test() && NextBiosIndex() >= g_next; }
 
 // Raises every tick due at now, in order. The foreground only raises the
 // skipped ticks of an idle sleep and stops as soon as the ticks have work.
-void RunDue(std::int64_t now, bool foreground) {
+void RunDue(std::int64_t now, bool foreground) REQUIRES(keyer_lock) {
   const std::int64_t due = DueIndex(now);
   while (g_next <= due) {
     if (foreground && !g_idle_sleeping) return;
@@ -166,8 +148,9 @@ void RunDue(std::int64_t now, bool foreground) {
   if (!foreground) g_idle_sleeping = CanIdle();
 }
 
-void LockRaw() { pthread_mutex_lock(&Mutex()); }
-void UnlockRaw() { pthread_mutex_unlock(&Mutex()); }
+// The lock itself, without the idle catch-up of Lock().
+void LockRaw() ACQUIRE(keyer_lock) { keyer_lock.lock(); }
+void UnlockRaw() RELEASE(keyer_lock) { keyer_lock.unlock(); }
 
 // ---- sleeping and waking --------------------------------------------------
 
@@ -300,7 +283,7 @@ void Lock() {
 }
 
 bool TryLock() {
-  if (pthread_mutex_trylock(&Mutex()) != 0) return false;
+  if (!keyer_lock.try_lock()) return false;
   if (g_idle_sleeping) RunDue(monotonic::NowNs(), true);
   return true;
 }

@@ -37,7 +37,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pimutex.h"
+#include "platform/threadsafety.h"
+
 namespace timer {
+
+extern platform::PiMutex keyer_lock;  // the keyer lock; see Lock() below
 
 using Handler = void (*)();
 
@@ -49,21 +54,23 @@ void RaiseInterrupt(std::uint8_t n);  // runs the vector's handler, if any
 void ResetVectors();                  // program start: 08h = BiosTimerTick, 1Ch = an empty handler
 
 // What the BIOS's timer handler does: raise 1Ch.
-void BiosTimerTick();
+void BiosTimerTick() REQUIRES(keyer_lock);
 
 // Port 40h: the reload value, low byte then high byte.
 void WriteReloadByte(std::uint8_t value);
 std::uint16_t Reload();
 
 // The keyer lock (priority-inheriting, so a foreground holder is not starved
-// while the real-time thread waits for it).
-void Lock();
-void Unlock();
-bool TryLock();  // true when taken (then Unlock() as usual)
-class Guard {
+// while the real-time thread waits for it). Data it guards is marked
+// GUARDED_BY(timer::keyer_lock), functions that need it REQUIRES(timer::keyer_lock);
+// the 08h handlers run with it held. Take it through Lock()/Guard only.
+void Lock() ACQUIRE(keyer_lock);
+void Unlock() RELEASE(keyer_lock);
+bool TryLock() TRY_ACQUIRE(true, keyer_lock);  // true when taken (then Unlock() as usual)
+class SCOPED_CAPABILITY Guard {
  public:
-  Guard() { Lock(); }
-  ~Guard() { Unlock(); }
+  Guard() ACQUIRE(keyer_lock) { Lock(); }
+  ~Guard() RELEASE() { Unlock(); }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 };
@@ -72,8 +79,8 @@ class Guard {
 // have nothing to do, and the thread may sleep until the next tick that calls
 // the BIOS handler; ticks stay on the same grid. Foreground writers call
 // Kick() after a change that gives the ticks work again.
-void SetIdleTest(bool (*idle)());
-void Kick();
+void SetIdleTest(bool (*idle)()) EXCLUDES(keyer_lock);
+void Kick() EXCLUDES(keyer_lock);
 
 // How the ticks are driven: by the thread in real time (programs), or one by
 // one from a test (FireTicks). Manual is the default until SetRealTime(true).
@@ -90,8 +97,8 @@ void AskRealTimePriority(bool on);
 
 // Inside an 08h handler: the grid number of the tick being raised and its
 // grid deadline on the monotonic clock (0 for manual ticks).
-std::int64_t TickIndex();
-std::int64_t TickDeadlineNs();
+std::int64_t TickIndex() REQUIRES(keyer_lock);
+std::int64_t TickDeadlineNs() REQUIRES(keyer_lock);
 
 // Counters since the program started: ticks raised, grid points given up as
 // missed (thread far behind), and wake-ups of the thread.

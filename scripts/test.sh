@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite three times:
 # a normal build with warnings as errors, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and ThreadSanitizer; then every fuzz target for
-# a bounded time. Any failure fails the run.
+# UndefinedBehaviorSanitizer, and ThreadSanitizer; a clang build whose
+# thread-safety analysis checks the locking; then every fuzz target for a
+# bounded time. Any failure fails the run.
 #   FUZZ_SECONDS=n   seconds per fuzz target (default 60; 0 skips fuzzing)
-#   TEST_BUILDS="release asan tsan"   which builds to run
+#   TEST_BUILDS="release asan tsan clang"   which builds to run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,7 +14,7 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
-builds=${TEST_BUILDS:-"release asan tsan"}
+builds=${TEST_BUILDS:-"release asan tsan clang"}
 
 configure_and_build() {  # dir, extra cmake args...
   local dir=$1; shift
@@ -35,6 +36,8 @@ for b in $builds; do
                run_suite build/asan "AddressSanitizer + UndefinedBehaviorSanitizer" ;;
     tsan)    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
              TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build/tsan "ThreadSanitizer" ;;
+    clang)   echo "== locking: clang thread-safety analysis =="
+             CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=Debug ;;
   esac
 done
 

@@ -20,12 +20,12 @@
 
 namespace {
 
-KeyerState g_state;
+KeyerState g_state GUARDED_BY(timer::keyer_lock);
 
 // Fast ticks 0..10; the 11th goes to the previous 08h handler.
-std::int32_t g_tick_divider = 0;
+std::int32_t g_tick_divider GUARDED_BY(timer::keyer_lock) = 0;
 // User ticks since the last clock update.
-std::uint8_t g_clock_divider = 0;
+std::uint8_t g_clock_divider GUARDED_BY(timer::keyer_lock) = 0;
 
 // Vectors taken over by InstallKeyer, and what they held before.
 constexpr std::uint8_t kTimerVector = 0x08;
@@ -49,16 +49,16 @@ constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5:
 
 // Keyer ticks have nothing to do while the buffer is empty: the F1 loop is
 // loaded by the user tick, which the idle thread still wakes for.
-bool KeyerIdle() { return g_state.Buffer.empty(); }
+bool KeyerIdle() REQUIRES(timer::keyer_lock) { return g_state.Buffer.empty(); }
 
-void WriteClock() {
+void WriteClock() REQUIRES(timer::keyer_lock) {
   const ShortString<8> text = ClockText();
   for (std::size_t i = 0; i < text.length(); ++i)
     video::Poke(kClockOffset + 2 * static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
 }
 
 // The F1 loop loads its next CQ once the counter has passed the delay.
-void LoadNextCq() {
+void LoadNextCq() REQUIRES(timer::keyer_lock) {
   KeyerState& s = g_state;
   if (!(s.CqLoopCounter > s.CqLoopDelay && s.Buffer.empty() && !s.CqLoopPaused)) return;
   s.ElementTicks = 0;
@@ -72,7 +72,11 @@ void LoadNextCq() {
 
 KeyerState& LockedKeyer() { return g_state; }
 
+// The foreground writes these values itself, so it may read them without the lock.
+const KeyerState& ForegroundKeyer() NO_THREAD_SAFETY_ANALYSIS { return g_state; }
+
 void ResetKeyer() {
+  timer::Guard guard;
   const std::uint8_t user_vector = g_user_vector;
   g_state = KeyerState{};
   g_state.Actions.ElementGap = ElementGap;
@@ -205,10 +209,10 @@ ShortString<8> ClockText() {
 
 // ---- foreground getters and setters -----------------------------------------
 
-std::uint8_t CwSpeed() { return g_state.CwSpeed; }
-std::uint8_t CwAccel() { return g_state.CwAccel; }
-std::uint16_t DashRatio() { return g_state.DashRatio; }
-double SpaceRatio() { return g_state.SpaceRatio; }
+std::uint8_t CwSpeed() { return ForegroundKeyer().CwSpeed; }
+std::uint8_t CwAccel() { return ForegroundKeyer().CwAccel; }
+std::uint16_t DashRatio() { return ForegroundKeyer().DashRatio; }
+double SpaceRatio() { return ForegroundKeyer().SpaceRatio; }
 
 void SetCwSpeed(std::uint8_t wpm) {
   timer::Guard guard;

@@ -27,6 +27,8 @@
 #include <string_view>
 
 #include "contest/shortstring.h"
+#include "platform/threadsafety.h"
+#include "platform/timer.h"
 
 // ---- the CW send buffer -------------------------------------------------
 
@@ -88,7 +90,10 @@ struct KeyerState {
 };
 
 // Lock held.
-KeyerState& LockedKeyer();
+KeyerState& LockedKeyer() REQUIRES(timer::keyer_lock);
+// Foreground, without the lock: only for the values the foreground alone
+// writes (the settings, KeyPort, SidetoneOn, ToneHz).
+const KeyerState& ForegroundKeyer();
 
 // Program start and tests: every value back to its start value, the element
 // actions set to the port-independent ones plus the no-port family, the
@@ -108,23 +113,23 @@ bool KeyerInstalled();
 std::uint8_t UserVector();
 
 // The three interrupt handlers (keyer thread).
-void KeyerTick();
-void UserTick();
+void KeyerTick() REQUIRES(timer::keyer_lock);
+void UserTick() REQUIRES(timer::keyer_lock);
 
 // Lock held. Recomputes the four element lengths for W WPM; W = 0 keeps the
 // lengths as they are (a zero speed from a file never divides).
-void SetElementLengths(std::uint8_t w);
+void SetElementLengths(std::uint8_t w) REQUIRES(timer::keyer_lock);
 // Foreground: SetElementLengths under the lock, then every waiting key is
 // read and discarded.
 void ApplySpeed(std::uint8_t w);
 
 // The port-independent element actions (keyer thread, lock held).
-void ElementGap();
-void CharGap();
-void EndOfChar();
+void ElementGap() REQUIRES(timer::keyer_lock);
+void CharGap() REQUIRES(timer::keyer_lock);
+void EndOfChar() REQUIRES(timer::keyer_lock);
 // The counter rule shared by every element with length L: true when this
 // tick ended the element (lock held).
-bool CountElementTick(std::uint16_t length);
+bool CountElementTick(std::uint16_t length) REQUIRES(timer::keyer_lock);
 
 // "HH:MM:SS" from the BIOS tick count.
 ShortString<8> ClockText();
@@ -160,7 +165,7 @@ void SetCqText(std::string_view f1_text);  // whenever memory F1 changes
 // ---- sequencer and buffer (sequencer.cpp) --------------------------------
 
 // Handler of UserVector: one step of the Morse sequencer (keyer thread).
-void SequencerStep();
+void SequencerStep() REQUIRES(timer::keyer_lock);
 
 // Called by SequencerStep (lock held, keyer thread) when the buffer starts
 // with "%": must remove "%" and the character after it and put the macro's
@@ -182,13 +187,13 @@ std::string CwBufferText();  // a copy (allocates after the lock is given back)
 // Replacing or clearing cuts off the character being sent: the counters go
 // to 0 and a key that was down goes up, so the new text starts cleanly.
 // Lock held: the same on LockedKeyer().Buffer (without the cut-off).
-void AppendLocked(std::string_view text);
+void AppendLocked(std::string_view text) REQUIRES(timer::keyer_lock);
 // Lock held: the first count characters replaced by text (cut at 255); the
 // macro expansion's edit of the buffer front.
-void ReplaceFrontLocked(std::size_t count, std::string_view text);
+void ReplaceFrontLocked(std::size_t count, std::string_view text) REQUIRES(timer::keyer_lock);
 // Lock held: the counters to 0 and the key up (tone off) when an element
 // was in progress.
-void CutOffCharacterLocked();
+void CutOffCharacterLocked() REQUIRES(timer::keyer_lock);
 
 // Foreground: the entry line's Call, Rs and Nr copied for the macros (under
 // the lock). The editors call it after every change of the record; the
@@ -208,12 +213,12 @@ void SelectSerialFamily();
 void SelectParallelFamily();
 void SelectNoPortFamily();            // times, sounds and aborts, keys nothing
 void SetKeyPort(std::uint16_t port);  // Params().KeyPort and the keyer's copy
-void SetKeyPortLocked(std::uint16_t port);
+void SetKeyPortLocked(std::uint16_t port) REQUIRES(timer::keyer_lock);
 std::uint16_t KeyPort();
 // Lock held: the same three selections.
-void SelectSerialFamilyLocked();
-void SelectParallelFamilyLocked();
-void SelectNoPortFamilyLocked();
+void SelectSerialFamilyLocked() REQUIRES(timer::keyer_lock);
+void SelectParallelFamilyLocked() REQUIRES(timer::keyer_lock);
+void SelectNoPortFamilyLocked() REQUIRES(timer::keyer_lock);
 enum class KeyFamily { kNone, kSerial, kParallel };
 KeyFamily SelectedFamily();
 
@@ -228,16 +233,16 @@ void SetToneHz(std::int16_t hz);
 // Foreground: the selected family's abort under the lock (key up, tone off,
 // buffer one blank, counters 0, F1 loop paused with its counter 0).
 void AbortSending();
-void AbortSendingLocked();  // lock held
+void AbortSendingLocked() REQUIRES(timer::keyer_lock);  // lock held
 // Lock held: the key line of the selected family up, tone off.
-void KeyUpLocked();
+void KeyUpLocked() REQUIRES(timer::keyer_lock);
 
 // The release steps before a port switch and at quit (read, change one bit,
 // write back, on the register at KeyPort). Foreground / lock held.
 void ReleaseParallelLines();
 void ReleaseSerialLines();
-void ReleaseParallelLinesLocked();
-void ReleaseSerialLinesLocked();
+void ReleaseParallelLinesLocked() REQUIRES(timer::keyer_lock);
+void ReleaseSerialLinesLocked() REQUIRES(timer::keyer_lock);
 
 // ---- wiring (keyerhooks.cpp) ----------------------------------------------
 

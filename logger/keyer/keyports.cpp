@@ -29,23 +29,25 @@ constexpr std::uint16_t kParallelControlOffset = 2;
 KeyFamily g_family = KeyFamily::kNone;
 ShortString<4> g_port_name;
 
-void SetRegisterBit(std::uint8_t bit) {
+void SetRegisterBit(std::uint8_t bit) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;
   PortOut(port, static_cast<std::uint8_t>(PortIn(port) | 1u << bit));
 }
-void ClearRegisterBit(std::uint8_t bit) {
+void ClearRegisterBit(std::uint8_t bit) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;
   PortOut(port, static_cast<std::uint8_t>(PortIn(port) & ~(1u << bit)));
 }
-bool RegisterBit(std::uint8_t bit) { return (PortIn(LockedKeyer().KeyPort) >> bit & 1u) != 0; }
+bool RegisterBit(std::uint8_t bit) REQUIRES(timer::keyer_lock) {
+  return (PortIn(LockedKeyer().KeyPort) >> bit & 1u) != 0;
+}
 
-void SerialKeyDown() { SetRegisterBit(kDtrBit); }
-void SerialKeyUp() { ClearRegisterBit(kDtrBit); }
-void ParallelKeyDown() { ClearRegisterBit(kSelectInBit); }
-void ParallelKeyUp() { SetRegisterBit(kSelectInBit); }
+void SerialKeyDown() REQUIRES(timer::keyer_lock) { SetRegisterBit(kDtrBit); }
+void SerialKeyUp() REQUIRES(timer::keyer_lock) { ClearRegisterBit(kDtrBit); }
+void ParallelKeyDown() REQUIRES(timer::keyer_lock) { ClearRegisterBit(kSelectInBit); }
+void ParallelKeyUp() REQUIRES(timer::keyer_lock) { SetRegisterBit(kSelectInBit); }
 void NoKey() {}
 
-void SoundSidetone() {
+void SoundSidetone() REQUIRES(timer::keyer_lock) {
   if (LockedKeyer().SidetoneOn) ToneOn(LockedKeyer().ToneHz);
 }
 
@@ -53,7 +55,7 @@ void SoundSidetone() {
 // and at the element's last tick key up. The dash silences the speaker only
 // when the sidetone is on; the dot always does.
 template <void (*KeyDown)(), void (*KeyUp)()>
-void Dot() {
+void Dot() REQUIRES(timer::keyer_lock) {
   KeyDown();
   SoundSidetone();
   if (!CountElementTick(LockedKeyer().DotTicks)) return;
@@ -61,7 +63,7 @@ void Dot() {
   ToneOff();
 }
 template <void (*KeyDown)(), void (*KeyUp)()>
-void Dash() {
+void Dash() REQUIRES(timer::keyer_lock) {
   KeyDown();
   SoundSidetone();
   if (!CountElementTick(LockedKeyer().DashTicks)) return;
@@ -70,7 +72,7 @@ void Dash() {
 }
 
 // What every abort does after its key-up step.
-void AbortEffects() {
+void AbortEffects() REQUIRES(timer::keyer_lock) {
   KeyerState& s = LockedKeyer();
   s.ElementTicks = 0;
   s.ElementIndex = 0;
@@ -79,24 +81,24 @@ void AbortEffects() {
   s.CqLoopPaused = true;
 }
 
-void SerialAbort() {
+void SerialAbort() REQUIRES(timer::keyer_lock) {
   ClearRegisterBit(kDtrBit);
   ToneOff();
   AbortEffects();
 }
-void ParallelAbort() {
+void ParallelAbort() REQUIRES(timer::keyer_lock) {
   SetRegisterBit(kSelectInBit);
   SetRegisterBit(kStrobeBit);
   ToneOff();
   AbortEffects();
 }
-void NoPortAbort() {
+void NoPortAbort() REQUIRES(timer::keyer_lock) {
   ToneOff();
   AbortEffects();
 }
 
 // "COMn" / "LPTn" for KeyPort, empty when no port of that kind matches.
-ShortString<4> PortName(KeyFamily family) {
+ShortString<4> PortName(KeyFamily family) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;
   const bool serial = family == KeyFamily::kSerial;
   const int count = serial ? ComPortCount() : family == KeyFamily::kParallel ? LptPortCount() : 0;
@@ -110,7 +112,8 @@ ShortString<4> PortName(KeyFamily family) {
   return {};
 }
 
-void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementAction abort) {
+void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementAction abort)
+    REQUIRES(timer::keyer_lock) {
   LockedKeyer().KeyPort = Params().KeyPort;
   ElementActionTable& a = LockedKeyer().Actions;
   a.DotElement = dot;
@@ -174,12 +177,12 @@ void SetKeyPortLocked(std::uint16_t port) {
 }
 std::uint16_t KeyPort() { return Params().KeyPort; }
 
-bool SidetoneOn() { return LockedKeyer().SidetoneOn; }
+bool SidetoneOn() { return ForegroundKeyer().SidetoneOn; }
 void SetSidetoneOn(bool on) {
   timer::Guard guard;
   LockedKeyer().SidetoneOn = on;
 }
-std::int16_t ToneHz() { return LockedKeyer().ToneHz; }
+std::int16_t ToneHz() { return ForegroundKeyer().ToneHz; }
 void SetToneHz(std::int16_t hz) {
   timer::Guard guard;
   LockedKeyer().ToneHz = hz;

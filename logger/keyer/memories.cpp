@@ -45,7 +45,7 @@ ShortString<4> SerialFrom(std::string_view nr) {
 }
 
 // Lock held: the text the key queues, behind what is waiting.
-void QueueLocked(KeyerState& k, key::Code key) {
+void QueueLocked(KeyerState& k, key::Code key) REQUIRES(timer::keyer_lock) {
   const std::string_view blank = " ";
   const std::string_view end_mark(&kEndOfMessage, 1);
   if (key == key::kIns) {
@@ -166,7 +166,7 @@ void EditMemory(key::Code key) {
   ClosePopup();
 }
 
-void ExpandMacro() {
+void ExpandMacro() REQUIRES(timer::keyer_lock) {
   KeyerState& k = LockedKeyer();
   const char d = k.Buffer.length() >= 2 ? k.Buffer[1] : '\0';
   char text[ShortString<14>::kMaxLength];

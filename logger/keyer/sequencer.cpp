@@ -67,7 +67,7 @@ void Run(ElementAction action) {
 }
 
 // One action of a Morse character by the element number.
-void SendCharacterStep(std::string_view pattern) {
+void SendCharacterStep(std::string_view pattern) REQUIRES(timer::keyer_lock) {
   const ElementActionTable& a = LockedKeyer().Actions;
   const std::size_t k = LockedKeyer().ElementIndex;
   const std::size_t last = 2 * pattern.size() - 1;  // the character gap
@@ -78,13 +78,13 @@ void SendCharacterStep(std::string_view pattern) {
 }
 
 // Speeds from a file are not range-checked: the sum is kept within a byte.
-std::uint8_t AcceleratedSpeed() {
+std::uint8_t AcceleratedSpeed() REQUIRES(timer::keyer_lock) {
   const int w = LockedKeyer().CwSpeed + LockedKeyer().CwAccel;
   return static_cast<std::uint8_t>(w > 255 ? 255 : w);
 }
 
 // "%" with no hook: the sign and the character after it go.
-void DropMacro() { ReplaceFrontLocked(2, {}); }
+void DropMacro() REQUIRES(timer::keyer_lock) { ReplaceFrontLocked(2, {}); }
 
 }  // namespace
 

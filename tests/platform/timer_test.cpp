@@ -51,7 +51,7 @@ class Timer : public ::testing::Test {
 // The logger's 08h handler in miniature: ten ticks of eleven stay here, the
 // eleventh goes on to the BIOS handler.
 int g_divider = 0;
-void DividingTick() {
+void DividingTick() REQUIRES(timer::keyer_lock) {
   if (++g_divider > 10) {
     g_divider = 0;
     timer::BiosTimerTick();
@@ -129,8 +129,10 @@ TEST_F(Timer, ManualTicksRunUnderTheKeyerLock) {
   timer::SetVector(0x08, TickThatProbesTheLock);
   timer::FireTicks(3);
   EXPECT_EQ(3, g_seen_held);
-  ASSERT_TRUE(timer::TryLock()) << "released after the ticks";
-  timer::Unlock();
+  if (timer::TryLock())
+    timer::Unlock();
+  else
+    ADD_FAILURE() << "released after the ticks";
 }
 
 // What the real-time tests watch from inside the handler.
@@ -149,7 +151,7 @@ struct Watch {
 };
 Watch* g_watch = nullptr;
 
-void WatchingTick() {
+void WatchingTick() REQUIRES(timer::keyer_lock) {
   Watch& w = *g_watch;
   if (w.in_guard || w.stopped) ++w.overlaps;
   const std::int64_t index = timer::TickIndex();
@@ -254,7 +256,7 @@ TEST_F(RealTimeTimer, IdleSleepStillRaisesEveryGridPointOnceAndBeforeAnyForegrou
 
 std::atomic<int> g_work{0};
 bool NoWork() { return g_work.load() == 0; }
-void WorkingTick() {
+void WorkingTick() REQUIRES(timer::keyer_lock) {
   if (g_work > 0) --g_work;
   WatchingTick();
 }

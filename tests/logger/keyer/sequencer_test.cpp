@@ -74,7 +74,7 @@ TEST_F(Sequencer, EndOfMessageMarkZeroesTheLoopCounter) {
 }
 
 TEST_F(Sequencer, MacroSignGoesToTheHookInOneTick) {
-  SetExpandMacroHook([] {
+  SetExpandMacroHook([]() REQUIRES(timer::keyer_lock) {
     // Keyer thread context: lock held, the buffer starts with "%".
     EXPECT_EQ('%', LockedKeyer().Buffer[0]);
     ReplaceFrontLocked(2, "EE");
