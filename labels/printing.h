@@ -1,0 +1,44 @@
+// Printing one label: the print command of Enter (preview, question, QSL
+// mark, printer test, printing), the set-up bytes through the BIOS printer
+// service, the printer-ready test over its status byte, and the devices a
+// label can go to, kept as a table: each device's menu entry, its target
+// text, what choosing it does, whether it is tested for ready, and its print
+// step.
+//
+// Callers: the command loop (PrintCommand) and the settings (the device
+// table). Foreground only; a failing write ends the program with the
+// run-time error report.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labels {
+
+struct LabelDeviceEntry {
+  std::string_view menu_text;  // in the device box
+  std::string (*target)();     // the selection box's "TARGET: " line
+  void (*chosen)();            // after the device menu picked it
+  bool tested_for_ready;       // the print command asks PrinterReady first
+  void (*print)(const std::vector<std::string>& lines);
+};
+std::span<const LabelDeviceEntry> LabelDevices();
+
+// The DOS device named by PortName opened for output and closed again.
+void OpenAndClosePrinterDevice();
+
+void PrintCommand();
+void PrintLabel();
+void SendSetup();
+// Ready only when the status byte is exactly 0x90; else the error box.
+bool PrinterReady();
+
+// The printer status source (BIOS 17h function 2); tests plug a simulated
+// printer in here. nullptr: the platform's printers.
+using PrinterStatusSource = std::uint8_t (*)(int printer);
+void SetPrinterStatusSource(PrinterStatusSource source);
+
+}  // namespace labels
