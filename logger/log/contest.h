@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "contest/filename.h"
+
 const std::string& ContestName();
 void SetContestName(std::string_view name);               // upper-cased and cut to 8 by the caller's rules
 std::string LogFileName();                                // ContestName + ".LOG"
 std::string ParFileName();                                // ContestName + ".PAR"
 std::string ContestFileName(std::string_view extension);  // ContestName + extension (".NOT", ".ADI", ...)
 
-// A name the operator typed for a file (contest, operator set-up): not empty,
-// and none of the first 12 characters a blank or one of ( ) * + , . / : ; < = > ? [ \ ]
-bool IsValidFileName(std::string_view name);
+// A name the operator typed for a file (contest, operator set-up): the rule
+// of contest/filename.h.
