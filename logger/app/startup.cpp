@@ -16,6 +16,7 @@
 #include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/note.h"
 #include "logger/log/parameters.h"
 #include "logger/rules/install.h"
 #include "platform/console.h"
@@ -280,6 +281,10 @@ void RunLogger() {
   const EditorHooks& e = FieldEditorHooks();
   if (e.CheckDupe != nullptr) e.CheckDupe("PA", "", "");
   if (e.ShowStatistics != nullptr) e.ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));
+  if (AbsentKeyPort() != 0) {
+    ShowNote(kNoteRow, AbsentKeyPortNote());
+    notes::Log("keying port " + AbsentKeyPortNote());
+  }
 
   // 19-21: the clock, the keyer, the loop.
   SelectLogWindow();

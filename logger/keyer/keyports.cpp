@@ -10,8 +10,8 @@
 // or their "Locked" forms inside a caller's timer::Guard. Every bit change is
 // a read of the register, a change of that one bit and a write back, so the
 // device line changes in the tick that makes the change.
-#include "logger/log/parameters.h"
 #include "logger/keyer/keyer.h"
+#include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
@@ -172,6 +172,7 @@ void SetKeyPort(std::uint16_t port) {
   SetKeyPortLocked(port);
 }
 void SetKeyPortLocked(std::uint16_t port) {
+  ForgetAbsentKeyPort();  // the operator's own choice replaces a stored port that was missing
   Params().KeyPort = port;
   LockedKeyer().KeyPort = port;
 }

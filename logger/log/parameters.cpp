@@ -2,12 +2,13 @@
 // contest; see parameters.h. Foreground only.
 #include "logger/log/parameters.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "logger/commands/shortfield.h"
-#include "logger/log/contest.h"
 #include "logger/keyer/keyer.h"
+#include "logger/log/contest.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -21,6 +22,8 @@ namespace {
 
 ContestParameters g_params;
 PortHooks g_port_hooks;
+// The stored keying port when it is not on this machine at this start.
+std::uint16_t g_absent_port = 0;
 
 constexpr std::uint16_t kStartKeyPort = 744;    // 2E8h + 4: COM4's modem control register
 constexpr std::uint16_t kSerialRegister = 4;    // modem control register: base + 4
@@ -163,6 +166,7 @@ void ChoosePort() {
   for (int n = 1; n <= lines && n <= 4; ++n) hotkeys += static_cast<char>('0' + n);
   const int initial = lines > 1 ? 1 : 0;
   const int choice = MenuChoiceKeep(2, 1, 21, lines, initial, kMenuMask, hotkeys) + 1;
+  if (choice >= 1 && choice <= lines) g_absent_port = 0;
   if (choice >= 1 && choice <= com)
     g_params.KeyPort = static_cast<std::uint16_t>(ComPortBase(choice) + kSerialRegister);
   else if (choice > com && choice <= lines)
@@ -247,6 +251,7 @@ Step RunStep(Step step) {
 
 ContestParameters& Params() { return g_params; }
 void ResetParameters() {
+  g_absent_port = 0;
   g_params = ContestParameters{};
   g_params.KeyPort = kStartKeyPort;
 }
@@ -268,10 +273,31 @@ void ReadParameters() {
   g_params.CwAccel = static_cast<std::uint8_t>(file.ReadNumber());  // a byte, as the file keeps it
   g_params.DbaseOn = DbaseFlagFromText(ReadTextLine(file, 22));
   file.Close();
-  if (PortPresent(port))
+  g_absent_port = 0;
+  if (PortPresent(port)) {
     g_params.KeyPort = static_cast<std::uint16_t>(port);
-  else
+  } else {
+    // Kept for the next start (a USB adapter not plugged in yet), unless the operator chooses another.
+    if (port > 0 && port <= 0xFFFF) g_absent_port = static_cast<std::uint16_t>(port);
     g_params.KeyPort = static_cast<std::uint16_t>(LptPortBase(1) + kParallelRegister);
+  }
+}
+
+std::uint16_t AbsentKeyPort() { return g_absent_port; }
+void ForgetAbsentKeyPort() { g_absent_port = 0; }
+
+std::string KeyPortText(std::uint16_t port) {
+  constexpr std::array<std::uint16_t, 4> kCom = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  constexpr std::array<std::uint16_t, 3> kLpt = {0x378, 0x278, 0x3BC};
+  for (std::size_t n = 0; n < kCom.size(); ++n)
+    if (port == kCom[n] + kSerialRegister) return "COM" + std::to_string(n + 1);
+  for (std::size_t n = 0; n < kLpt.size(); ++n)
+    if (port == kLpt[n] + kParallelRegister) return "LPT" + std::to_string(n + 1);
+  return std::to_string(port);
+}
+
+std::string AbsentKeyPortNote() {
+  return g_absent_port == 0 ? std::string() : KeyPortText(g_absent_port) + " missing: kept for next start";
 }
 
 void WriteParameters() {
@@ -281,7 +307,7 @@ void WriteParameters() {
        {g_params.StationCall.view(), g_params.ContestModeText.view(), g_params.OperatorText.view(),
         g_params.HomeAddress.view(), g_params.PortableAddress.view(), g_params.ContestClass.view()})
     file.WriteLine(text);
-  file.WriteLine(std::to_string(g_params.KeyPort));
+  file.WriteLine(std::to_string(g_absent_port != 0 ? g_absent_port : g_params.KeyPort));
   for (int n = 1; n <= kCwMemoryCount; ++n) file.WriteLine(CwMemory(n).view());
   file.WriteLine(std::to_string(ContestTime()));  // the keyer's running time, read back at start
   file.WriteLine("0");                            // acceleration

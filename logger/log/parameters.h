@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "contest/shortstring.h"
@@ -51,10 +52,23 @@ CwMemoryText& CwMemory(int n);
 // the run-time error report. Line 22: the database is on unless the line is
 // FALSE in any case of letters ("false" too: the same word). KeyPort is
 // checked against the ports present now: one that matches none becomes LPT1's
-// base + 2 (2 when there is no LPT1).
+// base + 2 (2 when there is no LPT1) for this run, and the stored one is kept
+// (AbsentKeyPort) and written back unchanged.
 void ReadParameters();
-// Rewrites ParFileName atomically with the 22 lines.
+// Rewrites ParFileName atomically with the 22 lines. Line 7 is the stored
+// port while it is absent and the operator has chosen no other, else KeyPort.
 void WriteParameters();
+
+// The stored keying port that is not on this machine at this start, 0 when
+// there is none or the operator has chosen a port since (the set-up form, the
+// words COMn and LPTn: ForgetAbsentKeyPort).
+std::uint16_t AbsentKeyPort();
+void ForgetAbsentKeyPort();
+// "COM3", "LPT1" for a keying register at its DOS address, else its number.
+std::string KeyPortText(std::uint16_t port);
+// The note for an absent stored port ("COM3 missing: kept for next start"),
+// empty when there is none.
+std::string AbsentKeyPortNote();
 
 // The full-screen form of a new contest. Returns after writing the parameter
 // file (Ctrl-Enter); Esc ends the program with "Program aborted by user..."

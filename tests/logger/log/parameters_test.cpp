@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "logger/keyer/keyer.h"
 #include "logger/log/contest.h"
 #include "platform/headless.h"
 #include "platform/ports.h"
@@ -58,21 +59,43 @@ TEST_F(Parameters, ReadsEveryLineAndCutsLongTexts) {
   EXPECT_EQ("COM2", DerivePortName().view());
 }
 
-TEST_F(Parameters, AStoredPortThatIsNotPresentBecomesTheFirstParallelPort) {
+TEST_F(Parameters, AStoredPortThatIsNotPresentKeysLptOneAndIsWrittenBackUnchanged) {
   struct Row {
     std::string_view stored;
     std::uint16_t key_port;
     std::string_view name;
+    std::string_view written;  // line 7 at quit
+    std::string_view note;
   };
-  const Row rows[] = {{"1020", 1020, "COM1"}, {"890", 890, "LPT1"}, {"1004", 890, "LPT1"},  // COM3 absent
-                      {"744", 890, "LPT1"},   {"-1", 890, "LPT1"},  {"99999", 890, "LPT1"}};
+  const Row rows[] = {{"1020", 1020, "COM1", "1020", ""},
+                      {"890", 890, "LPT1", "890", ""},
+                      {"1004", 890, "LPT1", "1004", "COM3 missing: kept for next start"},
+                      {"748", 890, "LPT1", "748", "COM4 missing: kept for next start"},
+                      {"634", 890, "LPT1", "634", "LPT2 missing: kept for next start"},
+                      {"744", 890, "LPT1", "744", "744 missing: kept for next start"},
+                      {"-1", 890, "LPT1", "890", ""},  // no port at all: nothing to keep
+                      {"99999", 890, "LPT1", "890", ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.stored));
     testdir::WriteBytes("TEST.PAR", ParFile(r.stored, "FALSE"));
     ReadParameters();
     EXPECT_EQ(r.key_port, Params().KeyPort);
     EXPECT_EQ(r.name, DerivePortName().view());
+    EXPECT_EQ(r.note, AbsentKeyPortNote());
+    WriteParameters();
+    EXPECT_NE(std::string::npos,
+              testdir::ReadBytes("TEST.PAR").find("SOSB\r\n" + std::string(r.written) + "\r\n"));
   }
+}
+
+TEST_F(Parameters, OnlyTheOperatorsChoiceReplacesAMissingStoredPort) {
+  testdir::WriteBytes("TEST.PAR", ParFile("1004", "FALSE"));
+  ReadParameters();
+  ASSERT_EQ(1004, AbsentKeyPort());
+  SetKeyPort(1020);  // what the word COM1 does
+  EXPECT_EQ(0, AbsentKeyPort());
+  WriteParameters();
+  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST.PAR").find("SOSB\r\n1020\r\n"));
 }
 
 TEST_F(Parameters, ParallelPortNameSetsBitsZeroAndThreeSoTheKeyLineIsUp) {
