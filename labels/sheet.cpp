@@ -1,0 +1,160 @@
+// Label sheets as PDF with cairo; see sheet.h. Foreground only.
+#include "labels/sheet.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/dosfile.h"
+
+namespace sheet {
+
+namespace {
+
+std::vector<std::vector<std::string>> g_queue;
+
+constexpr double kMaxFontPoints = 14.0;
+
+// Code page 437 bytes as UTF-8, the text cairo takes.
+std::string Utf8(std::string_view cp437_text) {
+  std::string out;
+  for (char c : cp437_text) {
+    const char32_t u = c == 0 ? U' ' : cp437::ToUnicode(static_cast<std::uint8_t>(c));
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Trailing blanks take no room on the label.
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.remove_suffix(1);
+  return line;
+}
+
+// Sets one label's lines into box, as large as fits (at most kMaxFontPoints).
+void DrawLabel(cairo_t* cr, const Box& box, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::size_t longest = 1;
+  for (const std::string& line : lines) longest = std::max(longest, Trimmed(line).size());
+  cairo_set_font_size(cr, 1.0);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_text_extents_t m;
+  cairo_text_extents(cr, "M", &m);
+  const double advance = m.x_advance > 0 ? m.x_advance : 0.6;
+  const double line_height = font.height > 0 ? font.height : 1.2;
+  const double by_width = box.width / (advance * static_cast<double>(longest));
+  const double by_height = box.height / (line_height * static_cast<double>(lines.size()));
+  const double size = std::min({by_width, by_height, kMaxFontPoints});
+  cairo_set_font_size(cr, size);
+  const double step = line_height * size;
+  const double block = step * static_cast<double>(lines.size());
+  double baseline = box.y + (box.height - block) / 2 + font.ascent * size;
+  for (const std::string& line : lines) {
+    const std::string text = Utf8(Trimmed(line));
+    if (!text.empty()) {
+      cairo_move_to(cr, box.x, baseline);
+      cairo_show_text(cr, text.c_str());
+    }
+    baseline += step;
+  }
+}
+
+}  // namespace
+
+Box CellBox(const Sheet& s, int cell) {
+  const int index = cell - 1;
+  const int column = index % s.columns, row = index / s.columns;
+  return {(s.left + column * s.pitch_x) * kPointsPerMm, (s.top + row * s.pitch_y) * kPointsPerMm,
+          s.label_width * kPointsPerMm, s.label_height * kPointsPerMm};
+}
+
+Box TextBox(const Sheet& s, int cell) {
+  const Box c = CellBox(s, cell);
+  const double m = kInnerMarginMm * kPointsPerMm;
+  return {c.x + m, c.y + m, c.width - 2 * m, c.height - 2 * m};
+}
+
+void QueueLabel(std::vector<std::string> lines) { g_queue.push_back(std::move(lines)); }
+std::size_t QueuedLabels() { return g_queue.size(); }
+void ClearQueue() { g_queue.clear(); }
+
+int PagesFor(const Sheet& s, int start_cell, std::size_t labels) {
+  if (labels == 0) return 0;
+  const std::size_t used = static_cast<std::size_t>(start_cell - 1) + labels;
+  const std::size_t cells = static_cast<std::size_t>(CellsOf(s));
+  return static_cast<int>((used + cells - 1) / cells);
+}
+
+std::optional<std::string> SheetPdf(const Sheet& s, int start_cell,
+                                    const std::vector<std::vector<std::string>>& labels) {
+  if (labels.empty() || start_cell < 1 || start_cell > CellsOf(s)) return std::nullopt;
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Collect, &bytes, s.page_width * kPointsPerMm,
+                                                                 s.page_height * kPointsPerMm);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "MORLIK-QSL");
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  int cell = start_cell;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (cell > CellsOf(s)) {
+      cairo_show_page(cr);
+      cell = 1;
+    }
+    DrawLabel(cr, TextBox(s, cell), labels[i]);
+    ++cell;
+  }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+WriteResult WriteSheet(const Sheet& s, int start_cell, std::string_view name) {
+  WriteResult result;
+  if (g_queue.empty()) {
+    result.problem = "no labels queued";
+    return result;
+  }
+  if (start_cell < 1 || start_cell > CellsOf(s)) {
+    result.problem = "no such start cell";
+    return result;
+  }
+  const std::optional<std::string> pdf = SheetPdf(s, start_cell, g_queue);
+  if (!pdf) {
+    result.problem = "the PDF could not be made";
+    return result;
+  }
+  if (const std::optional<FileFailure> failed = TryReplaceFile(name, *pdf)) {
+    result.problem = failed->operation + ": " + std::strerror(failed->sys_errno);
+    return result;
+  }
+  result.ok = true;
+  result.labels = g_queue.size();
+  result.pages = PagesFor(s, start_cell, g_queue.size());
+  g_queue.clear();
+  return result;
+}
+
+}  // namespace sheet
