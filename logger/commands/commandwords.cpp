@@ -16,6 +16,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/outputs/adif.h"
+#include "logger/outputs/cabrillo.h"
 #include "logger/outputs/contestlog.h"
 #include "logger/outputs/resultfile.h"
 #include "logger/rules/calldatabase.h"
@@ -110,6 +111,7 @@ void ShowChart(std::string_view text) {
 void WriteAdif(std::string_view) { ExportAdif(); }
 void PrintLog(std::string_view) { PrintContestLog(); }
 void WriteResults(std::string_view) { WriteResultFile(); }
+void WriteCabrillo(std::string_view) { ExportCabrillo(); }
 
 void ToggleFixPrefix(std::string_view) {
   g_fix_prefix = !g_fix_prefix;
@@ -335,8 +337,9 @@ constexpr Word kWords[] = {
     {"PRINTLOG", Match::kExact, Outcome::kRefillWhenFixed, PrintLog},
     {"LOG/RES", Match::kExact, Outcome::kRefillWhenFixed, WriteResults},
     {"MEM", Match::kExact, Outcome::kRefillWhenFixed, ShowFreeSlots},
+    {"CABRILLO", Match::kExact, Outcome::kRefillWhenFixed, WriteCabrillo},
 };
-static_assert(std::size(kWords) == 20, "one row per command word");
+static_assert(std::size(kWords) == 21, "one row per command word");
 
 constexpr bool Matches(const Word& w, std::string_view text) {
   switch (w.match) {

@@ -1,7 +1,8 @@
 // The rig's frequency of each logged QSO, in hertz, as far as rig control
 // knew it when the QSO was logged. The log record has no room for it, so it
-// is kept beside the slots; rig control fills it (from its side file at
-// start-up and for every new QSO), and the Cabrillo export reads it.
+// is kept beside the slots; rig control fills it (from its side file
+// ContestName + ".FRQ" at start-up and for every new QSO), and the Cabrillo
+// export reads it.
 //
 // Foreground only.
 #pragma once

@@ -4,23 +4,21 @@
 #include <charconv>
 #include <limits>
 #include <string_view>
-#include <vector>
 
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "logger/log/qsofrequency.h"
 #include "logger/rig/rigpoll.h"
 #include "logger/rig/rigreply.h"
 #include "platform/dosfile.h"
 
 namespace {
 
-std::vector<std::uint32_t> g_hz;  // by slot number; 0 unknown
-
+// Kept in the log's store of QSO frequencies, where the exports read them.
 void Put(std::uint16_t slot, std::uint32_t hz) {
   if (slot == 0 || slot > kMaxQsoCapacity) return;
-  if (g_hz.size() <= slot) g_hz.resize(static_cast<std::size_t>(slot) + 1, 0);
-  g_hz[slot] = hz;
+  SetQsoFrequencyHz(slot, hz);
 }
 
 // "NR HZ": two whole numbers and nothing else but blanks.
@@ -42,14 +40,16 @@ bool ParseLine(std::string_view line, std::uint16_t* slot, std::uint32_t* hz) {
 
 }  // namespace
 
-std::uint32_t RigFrequencyOfQso(std::uint16_t slot) { return slot < g_hz.size() ? g_hz[slot] : 0; }
+std::uint32_t RigFrequencyOfQso(std::uint16_t slot) {
+  return static_cast<std::uint32_t>(QsoFrequencyHz(slot));
+}
 
 namespace rig {
 
 std::string FrequencyFileName() { return ContestFileName(".FRQ"); }
 
 void LoadQsoFrequencies() {
-  g_hz.clear();
+  ClearQsoFrequencies();
   const std::string name = FrequencyFileName();
   if (!FileExists(name)) return;
   TextFile file;
@@ -77,6 +77,6 @@ void KeepQsoFrequency(std::uint16_t slot, std::uint32_t hz) {
   AppendDurably(FrequencyFileName(), std::to_string(slot) + " " + std::to_string(hz) + "\r\n");
 }
 
-void ForgetQsoFrequencies() { g_hz.clear(); }
+void ForgetQsoFrequencies() { ClearQsoFrequencies(); }
 
 }  // namespace rig

@@ -175,6 +175,7 @@ TEST_F(Words, WithFixpaOnSomeWordsRefillTheCallAndOthersEmptyIt) {
       {"QUIT", {'N'}, R::kDoneRefill},
       {"PRINTLOG", {'\r', '\r', '3', '0', '\r'}, R::kDoneRefill},
       {"LOG/RES", {}, R::kDoneRefill},
+      {"CABRILLO", {}, R::kDoneRefill},
   };
   Word("FIXPA");
   for (const Row& r : rows) {
@@ -442,6 +443,7 @@ TEST_F(Words, OutputWordsWriteTheirFilesAndSaySo) {
       {"ADIF", {}, "TEST.ADI", " CONVERSION READY -> TEST.ADI ! "},
       {"PRINTLOG", {'\r', '\r', '3', '0', '\r'}, "TEST.FIL", " CONTEST LOG OK -> TEST.FIL ! "},
       {"LOG/RES", {}, "TEST.RES", " CONVERSION READY -> TEST.RES ! "},
+      {"CABRILLO", {}, "TEST.CBR", " CONVERSION READY -> TEST.CBR ! "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.word);
