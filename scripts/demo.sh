@@ -4,6 +4,9 @@
 # is keyed. The folder has its own contest, DEMO, ready to log in; an
 # existing demo log or parameter file is never overwritten. Arguments, when
 # given, are passed to the logger instead of the contest name DEMO.
+#
+# scripts/demo.sh --labels starts the QSL label printer in the same folder
+# instead; a demo folder without a log first gets a DEMO.LOG of a few QSOs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,10 +15,12 @@ bash scripts/install-deps.sh
 cmake -S "$root" -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$(nproc)"
 
-if [ ! -x build/release/morlik ]; then
-  echo "The build did not produce build/release/morlik." >&2
-  exit 1
-fi
+for program in morlik morlik-qsl; do
+  if [ ! -x "build/release/$program" ]; then
+    echo "The build did not produce build/release/$program." >&2
+    exit 1
+  fi
+done
 
 mkdir -p demo
 cd demo
@@ -39,6 +44,48 @@ if [ ! -f DEMO.PAR ]; then
     "0" "0" "FALSE"
   )
   printf '%s\r\n' "${lines[@]}" > DEMO.PAR.tmp && mv DEMO.PAR.tmp DEMO.PAR
+fi
+# One field of a QSO record: its length byte, the text, zeros up to the size.
+field() {
+  local text=$1 size=$2
+  printf "\\$(printf '%03o' "${#text}")"
+  printf '%s' "$text"
+  head -c $((size - ${#text})) /dev/zero
+}
+# A logged QSO as the logger writes it: Nr, date, time, band, call, reports,
+# province, mode, the multiplier mark and the point.
+qso() {
+  local nr=$1 time=$2 band=$3 call=$4 prov=$5 mult=$6
+  field "$(printf '%4d' "$nr")" 4
+  field 060626 6
+  field "$time" 4
+  field "$band" 3
+  field "$call" 14
+  field 599 3
+  field 599 3
+  field "$prov" 2
+  field "CW " 3
+  field "$mult" 2
+  printf '\001'
+}
+if [ "${1:-}" = "--labels" ]; then
+  if [ ! -f DEMO.LOG ]; then
+    {
+      qso 1 1201 "80 " PA3ABC NH NH
+      qso 2 1203 "80 " PD0XYZ UT UT
+      qso 3 1207 "80 " PA1AA NH ""
+      qso 4 1215 "40 " PE2BB GR GR
+      qso 5 1222 "40 " PI4TUE NB NB
+      qso 6 1230 "40 " PA0QRP LB LB
+      qso 7 1241 "20 " PB7MN ZH ZH
+      qso 8 1250 "20 " PA9XX FR FR
+      qso 9 1302 "20 " PG3KL DR DR
+      qso 10 1310 "15 " PA5TT OV OV
+      qso 11 1318 "15 " PH2AB GD GD
+      qso 12 1325 "10 " PA4ZL ZL ZL
+    } > DEMO.LOG.tmp && mv DEMO.LOG.tmp DEMO.LOG
+  fi
+  exec "$root/build/release/morlik-qsl"
 fi
 if [ "$#" -eq 0 ]; then
   set -- DEMO
