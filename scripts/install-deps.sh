@@ -13,7 +13,7 @@ packages=(
   libhamlib-utils                                              # rig control: rigctld, and rigctl for the tests
   libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
   poppler-utils                                                # label sheet tests: pdftotext, pdfinfo, pdftoppm
-  cups-daemon cups-client                                      # print queues (labels through a private CUPS in tests)
+  cups-daemon cups-client                                      # print queues: a private CUPS raw queue in the label tests
 )
 
 missing=()
