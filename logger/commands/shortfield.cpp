@@ -26,6 +26,11 @@ bool FieldEdited() { return g_field_edited; }
 void SetFieldEdited(bool on) { g_field_edited = on; }
 
 std::uint8_t EditShortField(int x, int y, int w, std::string& text) {
+  return EditShortField(x, y, w, text, {});
+}
+
+std::uint8_t EditShortField(int x, int y, int w, std::string& text, const ShortFieldRules& rules) {
+  const auto typeable = rules.typeable != nullptr ? rules.typeable : Typeable;
   const std::size_t width = static_cast<std::size_t>(w);
   WriteAt(x, y, text.empty() ? std::string(width, ' ') : text);
   PlaceCursor(x, y);
@@ -36,6 +41,9 @@ std::uint8_t EditShortField(int x, int y, int w, std::string& text) {
     switch (c) {
       case key::kEnter:
         return shortfield::kEnter;
+      case key::kCtrlEnter:
+        if (rules.ctrl_enter_ends) return shortfield::kCtrlEnter;
+        continue;
       case key::kTab:
         return shortfield::kTab;
       case key::kEsc:
@@ -61,7 +69,8 @@ std::uint8_t EditShortField(int x, int y, int w, std::string& text) {
         k = text.size() + 1;
         break;
       default:
-        if (!Typeable(c) || text.size() >= width) continue;
+        if (!typeable(c)) continue;
+        if (text.size() >= width && !(rules.overwrite_when_full && k <= text.size())) continue;
         g_field_edited = true;
         // Overwrite at k; behind the end of the text this appends (a gap
         // left by Right is filled with blanks).

@@ -18,11 +18,21 @@ constexpr std::uint8_t kTab = 1;
 constexpr std::uint8_t kUp = 3;
 constexpr std::uint8_t kDown = 4;
 constexpr std::uint8_t kEsc = 5;
+constexpr std::uint8_t kCtrlEnter = 6;  // only where the rules let it end the edit
 }  // namespace shortfield
+
+// What a field takes, where it differs from the dialogs' fields (blank, "/",
+// digits, letters; a full field takes nothing; Ctrl-Enter ignored).
+struct ShortFieldRules {
+  bool (*typeable)(std::uint16_t upper_cased_key) = nullptr;  // empty: the dialogs' characters
+  bool overwrite_when_full = false;  // a full field still takes a character over one of its own
+  bool ctrl_enter_ends = false;
+};
 
 // Edits text in place at (x, y) of the current window, width w; returns the
 // exit code.
 std::uint8_t EditShortField(int x, int y, int w, std::string& text);
+std::uint8_t EditShortField(int x, int y, int w, std::string& text, const ShortFieldRules& rules);
 template <std::size_t N>
 std::uint8_t EditShortField(int x, int y, int w, ShortString<N>& text) {
   std::string s = text.str();

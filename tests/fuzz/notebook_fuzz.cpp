@@ -1,0 +1,69 @@
+// Fuzzes the notebook reader: any bytes as the notebook file load without a
+// crash into at most 300 notes, a note window opened on them and left with
+// Esc draws within its rows, and saving writes back exactly the whole records
+// that were loaded.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "logger/commands/notebook.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+#include "toolkit/window.h"
+
+namespace {
+
+// The program's files live in the current directory: each run works in a
+// directory of its own and goes back, so libFuzzer's relative paths stay valid.
+class InTempDir {
+ public:
+  InTempDir() : old_(std::filesystem::current_path()) {
+    static const std::string dir = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-notefuzz-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      return pattern;
+    }();
+    std::filesystem::current_path(dir);
+  }
+  ~InTempDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const InTempDir in_temp_dir;
+  headless::Start();
+  InitPopups();
+  platform::SetExitThrows(true);
+  SetContestName("FUZZ");
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::ofstream("FUZZ.NOT", std::ios::binary | std::ios::trunc) << bytes;
+  ResetNotebook();
+  if (headless::Run(LoadNotebook).message != "returned") std::abort();
+  const std::size_t records = std::min<std::size_t>(size / kNoteRecordBytes, kNoteCount);
+  if (NoteNext() != records + 1) std::abort();
+
+  SetQsoCapacity(3);
+  AllocateLog();
+  headless::PressKeys({key::kUp, key::kDown, key::kEsc});
+  if (headless::Run(OpenNotebook).message != "returned") std::abort();
+  if (PopupDepth() != 0 || NoteRow() < 1 || NoteRow() > kNotebookRows) std::abort();
+  ReleaseLog();
+
+  if (headless::Run(SaveNotebook).message != "returned") std::abort();
+  std::ifstream in("FUZZ.NOT", std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), {}};
+  if (saved != bytes.substr(0, records * kNoteRecordBytes)) std::abort();
+  return 0;
+}
