@@ -28,7 +28,7 @@ constexpr std::uint8_t kSizeA = 0, kSizeB = 1, kSizeC = 2, kSizeD = 3, kSizeE = 
 constexpr int kSizeCount = 6;
 constexpr int kMinRows = 5, kMaxRows = 20;
 constexpr std::uint8_t kFontStandard = 0, kFontCondensed = 1;
-constexpr std::uint8_t kDevicePrinter = 0, kDeviceFile = 1;
+constexpr std::uint8_t kDevicePrinter = 0, kDeviceFile = 1, kDeviceSheet = 2;
 
 // Names a list of the folder keeps (indexes 0..21).
 constexpr int kMaxNames = 22;

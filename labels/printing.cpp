@@ -7,6 +7,7 @@
 #include "labels/labelstate.h"
 #include "labels/layouts.h"
 #include "labels/logwindow.h"
+#include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -76,11 +77,13 @@ void PrintToFile(const std::vector<std::string>& lines) {
   Beep(400, 200);
 }
 
-constexpr std::array<LabelDeviceEntry, 2> kDevices = {{
+constexpr std::array<LabelDeviceEntry, 3> kDevices = {{
     {"A.  PRINTER", PrinterTarget, PrinterChosen, true, PrintToPrinter},
     {"B.  FILE   ", FileTarget, FileChosen, false, PrintToFile},
+    {"C. SHEET (PDF)", SheetTarget, SheetChosen, false, QueueForSheet},
 }};
-static_assert(kDevices[kDevicePrinter].tested_for_ready && !kDevices[kDeviceFile].tested_for_ready);
+static_assert(kDevices[kDevicePrinter].tested_for_ready && !kDevices[kDeviceFile].tested_for_ready &&
+              !kDevices[kDeviceSheet].tested_for_ready);
 
 const LabelDeviceEntry& DeviceInUse() {
   const std::uint8_t d = State().LabelDevice;

@@ -10,6 +10,7 @@
 #include "labels/logwindow.h"
 #include "labels/printing.h"
 #include "labels/settings.h"
+#include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/ports.h"
@@ -39,14 +40,14 @@ constexpr std::array<Box, 6> kBoxes = {{
     {1, 1, 79, 11, kLightCyan, "", 0},  // the log window: its title is the log's name
     {1, 12, 26, 19, kLightGreen, " LABEL SIZE ", 8},
     {28, 12, 58, 19, kLightRed, " H E L P ", 39},
-    {60, 12, 79, 15, kLightMagenta, " DEVICE ", 66},
+    {60, 12, 79, 16, kLightMagenta, " DEVICE ", 66},
     {1, 20, 26, 25, kYellow, " SELECTED ", 9},
     {28, 20, 58, 25, kWhite, " USER`S INFO ON LABEL ", 33},
 }};
 
 // The logo box and its rows: the program's name and QSL in block graphics.
-constexpr Box kLogoBox = {60, 16, 79, 25, kLightGreen, "", 0};
-constexpr std::array<std::string_view, 8> kLogo = {
+constexpr Box kLogoBox = {60, 17, 79, 25, kLightGreen, "", 0};
+constexpr std::array<std::string_view, 7> kLogo = {
     "VARN(WW)ver 1.0",
     " \xdc\xdc\xdc    \xdc\xdc\xdc   \xdc   ",
     "\xdb   \xdb  \xdb   \xdf  \xdb   ",
@@ -54,7 +55,6 @@ constexpr std::array<std::string_view, 8> kLogo = {
     "\xdb   \xdb  \xdc   \xdb  \xdb   ",
     " \xdf\xdf\xdf \xdf  \xdf\xdf\xdf   \xdf\xdf",
     "   L A B E L S ",
-    "",
 };
 static_assert(kLogo[1].size() == 18 && kLogo[2].size() == 18 && kLogo[3].size() == 18 &&
               kLogo[4].size() == 18 && kLogo[5].size() == 16);
@@ -64,7 +64,7 @@ struct HelpLine {
   std::string_view text;
   int x, y;
 };
-constexpr std::array<HelpLine, 8> kHelp = {{
+constexpr std::array<HelpLine, 9> kHelp = {{
     {"F1  - LOGs", 2, 1},
     {"F2  - SIZE", 2, 2},
     {"F3  - DEVICE", 2, 3},
@@ -73,6 +73,7 @@ constexpr std::array<HelpLine, 8> kHelp = {{
     {"F6  - PREVIEW", 2, 6},
     {"F7  - USERS", 17, 1},
     {"ESC - QUIT", 17, 2},
+    {"F8  - SHEET", 17, 3},
 }};
 
 void DrawBox(const Box& box) {
@@ -142,6 +143,10 @@ std::uint8_t ExtendedCommand(std::uint8_t scan) {
       return kCmdPreviewed;
     case 65:
       return kCmdOperators;
+    case 66:  // F8: the queued labels onto the sheet
+      WriteSheetCommand();
+      SetLogWindowColours();
+      return kCmdSelection;
     case 50:  // Alt-M: the saver; the key that ends it is read next
       ScreenSaver("MORLIK ver " + std::string(kVersion) + "  op." + s.UserCall.str());
       SetLogWindowColours();

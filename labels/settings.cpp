@@ -38,7 +38,7 @@ std::string Letters(std::size_t count) {
 }
 
 void SelectSizeBox() { SetTextWindow(2, 13, 25, 18); }
-void SelectDeviceBox() { SetTextWindow(61, 13, 78, 14); }
+void SelectDeviceBox() { SetTextWindow(61, 13, 78, 15); }
 
 // Size F: the rows menu, then the font menu over it.
 void ChooseRowsAndFont() {

@@ -151,16 +151,18 @@ TEST_F(Startup, TheMainScreenHasItsBoxesTitlesLogoAndHelp) {
                       {9, 20, " SELECTED ", 14},
                       {33, 20, " USER`S INFO ON LABEL ", 15},
                       {32, 1, " TEST.LOG \xcd", 11},
-                      {62, 17, "VARN(WW)ver 1.0", 15},
-                      {62, 18, " \xdc\xdc\xdc    \xdc\xdc\xdc   \xdc  ", 15},
-                      {62, 22, " \xdf\xdf\xdf \xdf  \xdf\xdf\xdf   \xdf\xdf", 15},
-                      {62, 23, "   L A B E L S ", 15},
+                      {62, 18, "VARN(WW)ver 1.0", 15},
+                      {62, 19, " \xdc\xdc\xdc    \xdc\xdc\xdc   \xdc  ", 15},
+                      {62, 23, " \xdf\xdf\xdf \xdf  \xdf\xdf\xdf   \xdf\xdf", 15},
+                      {62, 24, "   L A B E L S ", 15},
                       {30, 13, "F1  - LOGs", 0x1A},
                       {45, 14, "ESC - QUIT", 0x1A},
                       {30, 18, "F6  - PREVIEW", 0x1A},
                       {3, 22, "TARGET: TEST.QSL", 12},
                       {3, 23, "LABEL : 1 \" x 3.5 \"", 12},
                       {65, 13, "A.  PRINTER", 11},
+                      {65, 15, "C. SHEET (PDF)", 11},
+                      {45, 15, "F8  - SHEET", 0x1A},
                       {4, 13, "A.    1 \"   x 3.5 \"", 11},
                       {31, 21, "CALL :  PA0ABC", 10}};
   for (const Row& r : rows) {
@@ -168,8 +170,9 @@ TEST_F(Startup, TheMainScreenHasItsBoxesTitlesLogoAndHelp) {
     EXPECT_EQ(r.text, headless::Text(r.col, r.row, static_cast<int>(r.text.size())));
     EXPECT_EQ(r.colour, headless::Attr(r.col, r.row));
   }
-  EXPECT_EQ(0xC9, headless::Char(60, 16)) << "the logo box's frame";
-  EXPECT_EQ(0xBA, headless::Char(79, 18)) << "the logo rows leave the frame whole";
+  EXPECT_EQ(0xC8, headless::Char(60, 16)) << "the device box's frame, one row taller";
+  EXPECT_EQ(0xC9, headless::Char(60, 17)) << "the logo box's frame";
+  EXPECT_EQ(0xBA, headless::Char(79, 19)) << "the logo rows leave the frame whole";
 }
 
 TEST_F(Startup, QuitIsConfirmedByYOrEnterOnly) {

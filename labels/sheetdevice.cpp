@@ -1,0 +1,124 @@
+// The sheet device of the label printer; see sheetdevice.h. Foreground only.
+#include "labels/sheetdevice.h"
+
+#include <charconv>
+
+#include "labels/labelstate.h"
+#include "platform/console.h"
+#include "toolkit/utility.h"
+#include "toolkit/window.h"
+
+namespace labels {
+
+namespace {
+
+std::size_t g_sheet = 0;
+
+constexpr int kBlue = 1;
+constexpr std::uint8_t kEntryAttr = 15, kLetterAttr = 11, kMenuMask = 64;
+
+void Beep(int hz, int ms) {
+  ToneOn(hz);
+  Pause(ms);
+  ToneOff();
+}
+
+// "12" gives 12; anything that is not a whole number 0.
+int NumberIn(const std::string& text) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+// A box with a message that waits for Esc, like the error box but not one.
+void DoneBox(const std::string& message) {
+  const int width = static_cast<int>(message.size()) + 6;
+  const int x1 = 40 - width / 2;
+  OpenPopup(x1, 12, x1 + width, 15, " SHEET ", 11, 15);
+  SetBackground(kBlue);
+  ClearWindow();
+  SetTextColour(15);
+  PlaceCursor(3, 1);
+  WriteText(message);
+  PlaceCursor(3, 2);
+  WriteText("Press ESC.");
+  while (ReadKeyCode() != 27) {
+  }
+  ClosePopup();
+}
+
+}  // namespace
+
+std::string SheetFileName() {
+  const std::string log = State().LogFile.str();
+  return log.substr(0, log.find('.')) + ".PDF";
+}
+
+const sheet::Sheet& SheetInUse() { return sheet::kSheets[g_sheet < sheet::kSheets.size() ? g_sheet : 0]; }
+void SetSheetInUse(std::size_t index) { g_sheet = index < sheet::kSheets.size() ? index : 0; }
+
+std::string SheetTarget() { return SheetFileName(); }
+
+void SheetChosen() {
+  SetBackground(0);
+  constexpr int kWidth = 32;
+  const int rows = static_cast<int>(sheet::kSheets.size());
+  OpenPopup(79 - kWidth, 16, 79, 17 + rows, " SHEET ", 11, 15);
+  ClearWindow();
+  std::string letters;
+  for (int i = 0; i < rows; ++i) {
+    letters += static_cast<char>('A' + i);
+    PutHotkeyLabel(
+        3, i + 1,
+        std::string(1, letters.back()) + ". " + std::string(sheet::kSheets[static_cast<std::size_t>(i)].name),
+        kEntryAttr, kLetterAttr);
+  }
+  SetSheetInUse(MenuChoiceKeep(2, 1, kWidth - 1, rows, static_cast<int>(g_sheet), kMenuMask, letters));
+  ClosePopup();
+}
+
+void QueueForSheet(const std::vector<std::string>& lines) {
+  sheet::QueueLabel(lines);
+  Beep(400, 200);
+}
+
+void WriteSheetCommand() {
+  const std::size_t queued = sheet::QueuedLabels();
+  if (queued == 0) {
+    ErrorBox(" No labels queued for the sheet - ");
+    return;
+  }
+  const sheet::Sheet& s = SheetInUse();
+  const int cells = sheet::CellsOf(s);
+  SetBackground(0);
+  OpenPopup(20, 14, 60, 18, " SHEET ", 11, 15);
+  SetBackground(kBlue);
+  ClearWindow();
+  SetTextColour(15);
+  PlaceCursor(2, 1);
+  WriteText(std::string(s.name) + ", " + std::to_string(queued) + (queued == 1 ? " label" : " labels"));
+  PlaceCursor(2, 2);
+  WriteText("Start at cell (1.." + std::to_string(cells) + ") :");
+  int start = 0;
+  for (;;) {
+    std::string typed;
+    LineInput(typed, 27, 2, 2, "1");
+    if (typed.empty()) break;  // Esc: nothing written, the queue stays
+    start = NumberIn(typed);
+    if (start >= 1 && start <= cells) break;
+    start = 0;
+    Beep(200, 100);
+  }
+  ClosePopup();
+  if (start == 0) return;
+  const std::string name = SheetFileName();
+  const sheet::WriteResult r = sheet::WriteSheet(s, start, name);
+  if (!r.ok) {
+    ErrorBox(" " + name + ": " + r.problem + " - ");
+    return;
+  }
+  DoneBox(name + ": " + std::to_string(r.labels) + (r.labels == 1 ? " label on " : " labels on ") +
+          std::to_string(r.pages) + (r.pages == 1 ? " page" : " pages"));
+}
+
+}  // namespace labels

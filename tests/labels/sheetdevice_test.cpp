@@ -1,0 +1,92 @@
+// The sheet as the label printer's third device: chosen in the device menu,
+// labels queued by Enter, written by F8 from the chosen start cell.
+#include "labels/sheetdevice.h"
+
+#include <filesystem>
+
+#include "labels/layouts.h"
+#include "labels/sheet.h"
+#include "tests/labels/labels_fixture.h"
+#include "tests/labels/pdftools.h"
+
+namespace {
+
+using labels_test::Labels;
+
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
+  return out;
+}
+
+class SheetDevice : public Labels {
+ protected:
+  void TearDown() override {
+    sheet::ClearQueue();
+    labels::SetSheetInUse(0);
+    Labels::TearDown();
+  }
+  std::string CellText(const sheet::Sheet& s, int cell) {
+    const sheet::Box b = sheet::CellBox(s, cell);
+    return Squeezed(pdftools::TextIn("TEST.PDF", 1, b.x + 1, b.y + 1, b.width - 2, b.height - 2));
+  }
+};
+
+TEST_F(SheetDevice, EnterQueuesTheLabelAndF8WritesTheSheetFromTheStartCell) {
+  PDFTOOLS_REQUIRE();
+  StandardStart(3);
+  // The device menu: C, then the sheet menu: C (A4 3 x 8).
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::Code('C'), key::kEnter});
+  // QSO 3, then QSO 2, each confirmed with Y.
+  headless::PressKeys({key::kEnter, key::Code('y'), key::kUp, key::kEnter, key::Code('y')});
+  // F8: start at cell 5; Esc closes the report.
+  headless::PressKeys({key::F(8), key::Code('5'), key::kEnter, key::kEsc});
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+
+  EXPECT_EQ(labels::kDeviceSheet, S().LabelDevice);
+  EXPECT_EQ("TARGET: TEST.PDF", headless::Text(3, 22, 16));
+  EXPECT_EQ("C. SHEET (PDF)", headless::Text(65, 15, 14));
+  EXPECT_EQ(0u, sheet::QueuedLabels());
+  EXPECT_EQ("", testdir::ReadBytes("TEST.QSL")) << "nothing went to the label file";
+  EXPECT_EQ("", testdir::ReadBytes("PRINTER.OUT"));
+  EXPECT_EQ("-", labels::Qso(3).Mult.view().substr(0, 1)) << "the QSL mark as for the other devices";
+  EXPECT_EQ("-", labels::Qso(2).Mult.view().substr(0, 1));
+
+  EXPECT_EQ("1", pdftools::Info("TEST.PDF", "Pages"));
+  EXPECT_EQ("595.276 x 841.89 pts (A4)", pdftools::Info("TEST.PDF", "Page size"));
+  const sheet::Sheet& s = sheet::kSheets[2];
+  struct Row {
+    int cell, qso;  // qso 0: an empty cell
+  };
+  for (const Row& r : {Row{4, 0}, Row{5, 3}, Row{6, 2}, Row{7, 0}}) {
+    SCOPED_TRACE("cell " + std::to_string(r.cell));
+    const std::string text = CellText(s, r.cell);
+    if (r.qso == 0) {
+      EXPECT_EQ(std::string::npos, text.find_first_not_of(" \n\f")) << text;
+      continue;
+    }
+    for (const std::string& line : labels::LabelLines(labels::Qso(static_cast<std::uint16_t>(r.qso)), S())) {
+      std::string want = Squeezed(line);
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      if (!want.empty() && want.front() == ' ') want.erase(0, 1);
+      if (want.empty()) continue;
+      EXPECT_NE(std::string::npos, text.find(want)) << "'" << want << "' not in\n" << text;
+    }
+  }
+}
+
+TEST_F(SheetDevice, F8WithNothingQueuedOrEscWritesNothing) {
+  StandardStart(3);
+  headless::PressKeys({key::F(8), key::kEsc});  // the error box
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+  headless::PressKeys({key::F(8), key::kEsc});  // Esc at the start cell: the queue stays
+  headless::PressKeys(
+      {key::F(8), key::Code('9'), key::Code('9'), key::kEnter});  // no cell 99 of 21: asked again
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_FALSE(std::filesystem::exists("TEST.PDF"));
+  EXPECT_EQ(1u, sheet::QueuedLabels());
+  EXPECT_NE(std::string::npos, headless::Dump().find("Start at cell (1..21) :")) << headless::Dump();
+}
+
+}  // namespace
