@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/filelock.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
 #include "platform/simport.h"
@@ -66,6 +67,7 @@ void ExitProgram(int code, std::string_view message) {
     ReleaseMachine();
     g_exiting = false;
   }
+  ReleaseFileLocks();
   if (g_throws) throw ProgramEnded{code, std::string(message)};
   if (!message.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(nullptr);
@@ -100,6 +102,7 @@ void CheckSignals() {
   g_exiting = true;  // the machine is released; ExitProgram need not do it again
   if (g_save_steps) g_save_steps();
   g_exiting = false;
+  ReleaseFileLocks();
   if (g_throws) throw ProgramEnded{128 + signo, "ended by signal"};
   std::fflush(nullptr);
   std::exit(128 + signo);

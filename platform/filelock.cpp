@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -22,7 +25,25 @@ long ReadHolder(int fd) {
   return pid;
 }
 
+// Whether the name still leads to the open file (a holder removes the file
+// when it lets go, so a lock on a removed file locks nothing).
+bool StillNamed(int fd, const std::string& path) {
+  struct stat open_file {
+  }, named{};
+  return fstat(fd, &open_file) == 0 && lstat(path.c_str(), &named) == 0 && open_file.st_ino == named.st_ino &&
+         open_file.st_dev == named.st_dev;
+}
+
+std::vector<FileLock*>& HeldLocks() {
+  static std::vector<FileLock*> locks;
+  return locks;
+}
+
 }  // namespace
+
+void ReleaseFileLocks() {
+  while (!HeldLocks().empty()) HeldLocks().back()->Release();
+}
 
 FileLock::Result FileLock::Take(std::string_view name) {
   Release();
@@ -42,6 +63,11 @@ FileLock::Result FileLock::Take(std::string_view name) {
   do {
     r = flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
+  if (r == 0 && !StillNamed(fd, path)) {
+    // The holder removed the file between our open and our lock: try the name again.
+    close(fd);
+    return Take(name);
+  }
   if (r != 0) {
     const int err = errno;
     if (err == EWOULDBLOCK)
@@ -52,6 +78,8 @@ FileLock::Result FileLock::Take(std::string_view name) {
     return err == EWOULDBLOCK ? Result::kHeld : Result::kFailed;
   }
   fd_ = fd;
+  path_ = path;
+  HeldLocks().push_back(this);
   const std::string pid = std::to_string(getpid()) + "\n";
   // The number is only a courtesy for the message of a refused start; the lock works without it.
   if (ftruncate(fd_, 0) == 0) [[maybe_unused]]
@@ -61,10 +89,13 @@ FileLock::Result FileLock::Take(std::string_view name) {
 
 void FileLock::Release() {
   if (fd_ < 0) return;
-  // The number goes first, so a later refused start never names a process that ended.
-  [[maybe_unused]] int t = ftruncate(fd_, 0);
+  // Removed while still held, so the folder keeps no trace; a program that
+  // opened it meanwhile finds its name gone and tries again.
+  unlink(path_.c_str());
   close(fd_);
   fd_ = -1;
+  auto& held = HeldLocks();
+  held.erase(std::remove(held.begin(), held.end(), this), held.end());
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // until it releases it or ends: the kernel drops the lock with the process
 // however it ends (kill -9 too), so a lock left by a dead program never
 // blocks. The lock file is created when missing and holds the number of the
-// process that holds it, so a refused program can say who has it.
+// process that holds it, so a refused program can say who has it; it is
+// removed when the lock is released (the exit path releases every lock after
+// the program's saving steps), so only a killed program leaves it behind.
 //
 // The lock is an flock() on the file's own open description: a second
 // FileLock on the same file is refused even inside one process.
@@ -40,8 +42,12 @@ class FileLock {
 
  private:
   int fd_ = -1;
+  std::string path_;
   long holder_ = 0;
   std::string problem_;
 };
+
+// Releases every lock this process holds (the exit path, as its last step).
+void ReleaseFileLocks();
 
 }  // namespace platform

@@ -36,7 +36,7 @@ std::vector<std::string> g_start_notes;
 
 constexpr int kScreenWidth = 80, kScreenHeight = 25;
 constexpr int kLightCyan = 11, kLightGrey = 7, kYellow = 14;
-constexpr int kMaxNameLength = 8;
+constexpr int kMaxTypedName = 127;  // what line input takes
 
 // The list of archived contests: five names a row, 14 columns apart.
 constexpr int kNamesPerRow = 5, kMaxListRows = 11, kRowsPerPage = 12, kNameStep = 14;
@@ -95,12 +95,19 @@ void AskForContestName(const std::string& refused_message) {
   const int row = ListArchivedContests(5, 3, 73, "*.PAR", 11, 10);
   SelectWholeScreen();
   std::string name;
-  do {
+  for (;;) {
     PlaceCursor(5, row);
     ClearToLineEnd();
     WriteText(kNamePrompt);
-    name = ContestNameFrom(ReadLine(kMaxNameLength));
-  } while (!IsValidFileName(name));
+    // Read whole, so a longer name is refused rather than cut into another contest's.
+    name = ContestNameFrom(ReadLine(kMaxTypedName));
+    if (IsValidContestName(name)) break;
+    if (name.size() > kMaxContestName) {
+      PlaceCursor(1, 1);
+      ClearToLineEnd();
+      WriteText(InvalidNameMessage(name).substr(0, kScreenWidth - 1));
+    }
+  }
   ClosePopup();
   SetContestName(name);
 }
@@ -111,7 +118,7 @@ void ChooseContestName() {
     return;
   }
   const std::string given = ContestNameFrom(ParamStr(1));
-  if (IsValidFileName(given)) {
+  if (IsValidContestName(given)) {
     SetContestName(given);
     return;
   }
@@ -170,7 +177,7 @@ std::string StampTimeFromTicks(std::uint32_t ticks) {
 
 std::string StampTime() { return StampTimeFromTicks(BiosTickCount()); }
 
-std::string ContestNameFrom(std::string_view text) { return UpperText(text.substr(0, kMaxNameLength)); }
+std::string ContestNameFrom(std::string_view text) { return UpperText(text); }
 
 std::string InvalidNameMessage(std::string_view name) {
   return "\"" + std::string(name) +
@@ -258,6 +265,7 @@ void RunLogger() {
 
   // 8-10: the contest, and its set-up when it is new.
   ChooseContestName();
+  ClaimContest();
   if (!FileExists(ParFileName())) RunContestSetup();
 
   // 11-12: the main screen, the parameters and the log.

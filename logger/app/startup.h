@@ -25,7 +25,7 @@ std::string StampDate();
 std::string StampTime();
 std::string StampTimeFromTicks(std::uint32_t ticks);
 
-// A contest name as typed or given: a..z upper-cased, cut to 8 characters.
+// A contest name as typed or given: a..z upper-cased (a longer name is refused, not cut).
 std::string ContestNameFrom(std::string_view text);
 
 // The framed list of the contests (files matching pattern) with the free disk

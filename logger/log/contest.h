@@ -3,6 +3,7 @@
 // Set once at start-up; foreground only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,21 @@ std::string ContestFileName(std::string_view extension);  // ContestName + exten
 
 // A name the operator typed for a file (contest, operator set-up): the rule
 // of contest/filename.h.
+
+// A contest name: a valid file name of at most 8 characters, none of them a
+// control character (every file of the contest is this name and an extension).
+constexpr std::size_t kMaxContestName = 8;
+bool IsValidContestName(std::string_view name);
+
+// Before anything of the contest is read or written, once its name is known:
+// takes the contest's lock (the hidden file ".NAME.LCK", held until the
+// program ends; the kernel drops it with the process, so a crash never leaves
+// it taken), removes the leftovers of rewrites that an earlier run could not
+// finish, and tests that the log and the parameter file can be written.
+// Ends the program (exit code 1, nothing written) with ContestHeldMessage
+// when another program holds the lock, or with ContestFileMessage naming the
+// file and the reason.
+void ClaimContest();
+std::string ContestLockName();  // ".NAME.LCK"
+std::string ContestHeldMessage(long holder_pid);
+std::string ContestFileMessage(std::string_view file, std::string_view reason);

@@ -285,6 +285,7 @@ TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {
   EXPECT_EQ(platform::FileLock::Result::kHeld, same_process.Take(".VARN.LCK"));
   EXPECT_EQ(platform::FileLock::Result::kTaken, same_process.Take(".OTHER.LCK")) << "other contests are free";
   lock.Release();
+  EXPECT_FALSE(fs::exists(".VARN.LCK")) << "a released lock leaves no file";
   EXPECT_EQ(0, InChild([] {
               platform::FileLock other;
               return other.Take(".VARN.LCK") == platform::FileLock::Result::kTaken ? 0 : 1;

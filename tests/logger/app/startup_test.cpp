@@ -61,7 +61,10 @@ TEST(ContestNames, WhichNamesAreValid) {
     EXPECT_EQ(r.valid, IsValidFileName(r.name));
   }
   EXPECT_EQ("DEMO", ContestNameFrom("demo"));
-  EXPECT_EQ("ABCDEFGH", ContestNameFrom("abcdefghijk"));
+  EXPECT_EQ("ABCDEFGHIJK", ContestNameFrom("abcdefghijk")) << "not cut: a longer name is refused";
+  for (const char* name : {"VARN2026", "A", "PA-0_X"}) EXPECT_TRUE(IsValidContestName(name)) << name;
+  for (const char* name : {"CONTEST25", "", "A B", "A\tB", "A\x1b", "A\x7f", "../X"})
+    EXPECT_FALSE(IsValidContestName(name)) << name;
 }
 
 class Startup : public Logger {};
