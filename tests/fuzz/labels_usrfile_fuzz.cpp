@@ -1,0 +1,60 @@
+// Fuzzes the label printer's operator-file reader: any bytes as the operator
+// file give the four user fields (or the run-time error report), never a
+// crash; each field holds at most its size, and a first line without line
+// ends or Ctrl-Z is the call, cut to 16 characters.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "labels/files.h"
+#include "labels/labelstate.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+
+namespace {
+
+// Each run works in a directory of its own and goes back, so libFuzzer's
+// relative paths stay valid.
+class InTempDir {
+ public:
+  InTempDir() : old_(std::filesystem::current_path()) {
+    static const std::string dir = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-usrfuzz-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      return pattern;
+    }();
+    std::filesystem::current_path(dir);
+  }
+  ~InTempDir() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const InTempDir in_temp_dir;
+  headless::Start();
+  platform::SetExitThrows(true);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::ofstream("FUZZ.USR", std::ios::binary | std::ios::trunc) << bytes;
+  labels::ResetState();
+  labels::State().UsrFile = std::string_view("FUZZ.USR");
+  const platform::ProgramEnded read = headless::Run([] { labels::ReadUsrFile(); });
+  if (read.message != "returned") std::abort();  // a regular file of any bytes is read
+  const labels::LabelState& s = labels::State();
+  if (s.UserCall.length() > 16 || s.UserRig.length() > 16 || s.UserAnt.length() > 16 ||
+      s.UserName.length() > 8)
+    std::abort();
+  const std::size_t end = bytes.find_first_of(std::string("\r\n\x1a", 3));
+  if (end == std::string::npos && s.UserCall.view() != std::string_view(bytes).substr(0, 16)) std::abort();
+  headless::Run([] { labels::ShowUserInfo(); });
+  headless::Stop();
+  return 0;
+}
