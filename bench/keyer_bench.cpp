@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
               "p50 us", "p99 us", "max us", "send cpu%", "idle cpu%", "decoded");
   for (bool realtime : {true, false}) {
     for (bool load : {false, true}) {
-      timer::AskRealTimePriority(realtime);
+      timer::AskRealTimePriority(realtime ? timer::PriorityWays::kAny : timer::PriorityWays::kNone);
       timer::SetRealTime(true);
       InstallKeyer();
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -161,7 +161,7 @@ void Spin() {
 }
 
 void RunConfig(const Options& opt) {
-  timer::AskRealTimePriority(opt.realtime);
+  timer::AskRealTimePriority(opt.realtime ? timer::PriorityWays::kAny : timer::PriorityWays::kNone);
   std::vector<std::thread> load;
   if (opt.load) {
     g_spin = true;

@@ -17,6 +17,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "platform/monotonic.h"
+#include "platform/rtkit.h"
 #include "platform/sound_sink.h"
 #include "platform/sound_synth.h"
 #include "platform/sysclock.h"
@@ -99,11 +101,13 @@ std::string DeviceName() {
   return s != nullptr && *s != '\0' ? s : "default";
 }
 
-// Real-time priority when the system grants it; plain scheduling otherwise.
+// Real-time priority when the system grants it, by itself or from
+// RealtimeKit; plain scheduling otherwise.
 void AskForRealtime() {
   sched_param p{};
   p.sched_priority = kAudioPriority;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0) return;
+  rtkit::MakeThreadRealtime(static_cast<int>(gettid()), kAudioPriority);
 }
 
 // Sleeps until a tone is wanted (or a stop). On wakes us only while g_idle is

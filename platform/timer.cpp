@@ -17,13 +17,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "platform/memlock.h"
 #include "platform/monotonic.h"
+#include "platform/rtkit.h"
 
 namespace timer {
 
@@ -35,7 +38,10 @@ constexpr std::int64_t kPitHz = 1'193'182;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kMaxLateTicks = 3;  // due ticks raised in a row; beyond that they are missed
 constexpr int kFifoPriority = 50;
-constexpr std::size_t kStackTouchBytes = 64 * 1024;
+// The keyer thread's stack: bounded, and touched and locked in full before the
+// first tick except for the top few pages the start itself uses.
+constexpr std::size_t kStackBytes = 256 * 1024;
+constexpr std::size_t kStackTouchBytes = 192 * 1024;
 static_assert(kMaxLateTicks >= 1, "the latest due tick is always raised");
 
 // ---- vectors -------------------------------------------------------------
@@ -70,19 +76,22 @@ std::int64_t g_bios_at GUARDED_BY(keyer_lock) = -1;
 std::int64_t g_bios_period GUARDED_BY(keyer_lock) = 0;
 bool g_bios_ran GUARDED_BY(keyer_lock) = false;
 bool (*g_idle_test)() GUARDED_BY(keyer_lock) = nullptr;
+void (*g_idle_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
 bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;  // the thread sleeps past grid points
 bool g_force_wake GUARDED_BY(keyer_lock) = false;
 thread_local bool t_in_tick = false;
 
 // ---- thread state (foreground, except the atomics) ----------------------
 
-std::thread g_thread;
+pthread_t g_thread{};
+bool g_thread_running = false;
 std::atomic<bool> g_stop{false};
 std::atomic<std::uint32_t> g_wake_word{0};
 std::atomic<int> g_tid{0};
 std::atomic<std::uint64_t> g_wakeups{0};
 bool g_realtime_mode = false;
-bool g_ask_rt = true;
+PriorityWays g_ways = PriorityWays::kAny;
+bool g_granted = false;
 std::string g_note;
 
 // Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
@@ -141,6 +150,16 @@ void RunDue(std::int64_t now, bool foreground) REQUIRES(keyer_lock) {
       g_missed += static_cast<std::uint64_t>(pending - 1);
       g_next = due;
     }
+    if (g_idle_sleeping && g_idle_skip) {
+      // The quiet ticks before the next BIOS tick at once: nothing to do but count them.
+      const std::int64_t quiet = std::min(due, NextBiosIndex() - 1) - g_next + 1;
+      if (quiet > 0) {
+        g_idle_skip(quiet);
+        g_raised += static_cast<std::uint64_t>(quiet);
+        g_next += quiet;
+        continue;
+      }
+    }
     RaiseTick(g_next, Deadline(g_next));
     ++g_next;
     g_idle_sleeping = CanIdle();
@@ -176,14 +195,20 @@ void WakeThread() {
 
 // ---- the keyer thread -----------------------------------------------------
 
-// Touch the stack the ticks will use, so no tick takes a page fault.
-void PreTouchStack() {
+// Touch the stack the ticks will use and lock it, so no tick takes a page fault.
+[[gnu::noinline]] void PreTouchStack() {
   char area[kStackTouchBytes];
   std::memset(area, 0, sizeof area);
   asm volatile("" : : "r"(area) : "memory");  // keeps the writes
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attr, &low, &size) == 0) memlock::LockRange(low, size);
+  pthread_attr_destroy(&attr);
 }
 
-void ThreadMain() {
+void* ThreadMain(void*) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   PreTouchStack();
   g_tid.store(static_cast<int>(gettid()), std::memory_order_release);
@@ -203,15 +228,33 @@ void ThreadMain() {
   LockRaw();
   g_idle_sleeping = false;
   UnlockRaw();
+  return nullptr;
 }
 
-std::string AskPriority(pthread_t thread) {
-  if (!g_ask_rt) return "keyer timer: normal priority (real-time not asked for)";
-  sched_param param{};
-  param.sched_priority = kFifoPriority;
-  const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
-  if (rc == 0) return "keyer timer: real-time priority (SCHED_FIFO " + std::to_string(kFifoPriority) + ")";
-  return std::string("keyer timer: normal priority (real-time refused: ") + std::strerror(rc) + ")";
+std::string AskPriority(pthread_t thread, int tid) {
+  g_granted = false;
+  if (g_ways == PriorityWays::kNone) return "keyer timer: normal priority (real-time not asked for)";
+  std::string refused;
+  if (g_ways != PriorityWays::kRealtimeKit) {
+    sched_param param{};
+    param.sched_priority = kFifoPriority;
+    const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
+    if (rc == 0) {
+      g_granted = true;
+      return "keyer timer: real-time priority (SCHED_FIFO " + std::to_string(kFifoPriority) + ")";
+    }
+    refused = std::string("real-time refused: ") + std::strerror(rc);
+  }
+  if (g_ways != PriorityWays::kDirect) {
+    const rtkit::Result r = rtkit::MakeThreadRealtime(tid, kFifoPriority);
+    if (r.granted) {
+      g_granted = true;
+      return "keyer timer: real-time priority from RealtimeKit (SCHED_FIFO " + std::to_string(r.priority) +
+             ")";
+    }
+    refused += (refused.empty() ? "" : "; ") + std::string("RealtimeKit: ") + r.why;
+  }
+  return "keyer timer: normal priority (" + refused + ")";
 }
 
 void StartThread(std::uint16_t reload) {
@@ -222,9 +265,17 @@ void StartThread(std::uint16_t reload) {
   g_force_wake = false;
   UnlockRaw();
   g_stop.store(false, std::memory_order_release);
-  g_thread = std::thread(ThreadMain);
-  g_note = AskPriority(g_thread.native_handle());
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStackBytes);
+  g_thread_running = pthread_create(&g_thread, &attr, ThreadMain, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  if (!g_thread_running) {
+    g_note = "keyer timer: the keyer thread cannot be started";
+    return;
+  }
   g_tid.wait(0, std::memory_order_acquire);  // KeyerThreadId() is valid once the reload is written
+  g_note = AskPriority(g_thread, g_tid.load(std::memory_order_acquire));
 }
 
 void ApplyReload() {
@@ -299,9 +350,10 @@ void Unlock() {
   if (wake) WakeThread();
 }
 
-void SetIdleTest(bool (*idle)()) {
+void SetIdleTest(bool (*idle)(), void (*skip)(std::int64_t n)) {
   Lock();
   g_idle_test = idle;
+  g_idle_skip = skip;
   Unlock();
 }
 
@@ -315,12 +367,12 @@ void Kick() {
 
 void SetRealTime(bool on) {
   g_realtime_mode = on;
-  if (on && !g_thread.joinable() && !IsNormalRate(g_reload.load())) StartThread(g_reload.load());
+  if (on && !g_thread_running && !IsNormalRate(g_reload.load())) StartThread(g_reload.load());
   if (!on) Stop();
 }
 
 void FireTicks(int count) {
-  if (g_thread.joinable()) return;  // the thread owns the grid: a tick never runs twice
+  if (g_thread_running) return;  // the thread owns the grid: a tick never runs twice
   for (int i = 0; i < count; ++i) {
     LockRaw();
     RaiseTick(g_next++, 0);
@@ -329,18 +381,20 @@ void FireTicks(int count) {
 }
 
 void Stop() {
-  if (!g_thread.joinable()) return;
+  if (!g_thread_running) return;
   Lock();  // raises the idle ticks already due, as any foreground section would
   g_idle_sleeping = false;
   g_stop.store(true, std::memory_order_release);
   UnlockRaw();
   WakeThread();
-  g_thread.join();
+  pthread_join(g_thread, nullptr);
+  g_thread_running = false;
   g_stop.store(false, std::memory_order_release);
   g_tid.store(0, std::memory_order_release);
 }
 
-void AskRealTimePriority(bool on) { g_ask_rt = on; }
+void AskRealTimePriority(PriorityWays ways) { g_ways = ways; }
+bool RealTimeGranted() { return g_granted; }
 
 std::int64_t TickIndex() { return g_tick_index; }
 std::int64_t TickDeadlineNs() { return g_tick_deadline; }

@@ -79,7 +79,12 @@ class SCOPED_CAPABILITY Guard {
 // have nothing to do, and the thread may sleep until the next tick that calls
 // the BIOS handler; ticks stay on the same grid. Foreground writers call
 // Kick() after a change that gives the ticks work again.
-void SetIdleTest(bool (*idle)()) EXCLUDES(keyer_lock);
+//
+// With a skip function, the ticks of an idle sleep that do not reach the BIOS
+// handler are not raised one by one: skip(n) is called once (lock held) for
+// the n of them, which must do what n raised ticks with nothing to do would
+// (count them). They still count as raised.
+void SetIdleTest(bool (*idle)(), void (*skip)(std::int64_t n) = nullptr) EXCLUDES(keyer_lock);
 void Kick() EXCLUDES(keyer_lock);
 
 // How the ticks are driven: by the thread in real time (programs), or one by
@@ -91,9 +96,14 @@ void FireTicks(int count);  // manual mode: raise 08h count times, each under th
 // Stops the thread (exit path); safe to call when it never ran.
 void Stop();
 
-// Whether the thread asks for real-time scheduling (SCHED_FIFO 50) when it
-// starts; on by default. Benchmarks turn it off to compare.
-void AskRealTimePriority(bool on);
+// How the thread asks for real-time scheduling (SCHED_FIFO 50) when it
+// starts: by itself (pthread_setschedparam, which needs CAP_SYS_NICE or an
+// rtprio limit), then, when that is refused, from RealtimeKit over the system
+// D-Bus. Benchmarks and tests pick one way, or none, to compare.
+enum class PriorityWays { kAny, kDirect, kRealtimeKit, kNone };
+void AskRealTimePriority(PriorityWays ways);
+// Whether the running (or last) thread got real-time priority.
+bool RealTimeGranted();
 
 // Inside an 08h handler: the grid number of the tick being raised and its
 // grid deadline on the monotonic clock (0 for manual ticks).

@@ -14,6 +14,7 @@ packages=(
   libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
   poppler-utils                                                # label sheet tests: pdftotext, pdfinfo, pdftoppm
   cups-daemon cups-client                                      # print queues: a private CUPS raw queue in the label tests
+  libsystemd-dev dbus-daemon                                   # real-time priority from RealtimeKit (sd-bus); its test's private bus
 )
 
 missing=()

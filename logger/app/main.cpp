@@ -5,6 +5,7 @@
 #include "logger/app/startup.h"
 #include "platform/dossystem.h"
 #include "platform/exit.h"
+#include "platform/memlock.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
 #include "platform/terminal.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
+  memlock::LockProcessMemory();  // before any other thread starts
   KeepStartNotes(ports::Configure());
   sidetone::Prepare();
   if (!terminal::Start("MORLIK")) platform::ExitProgram(1, "morlik needs a terminal");

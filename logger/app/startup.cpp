@@ -23,6 +23,7 @@
 #include "platform/dosclock.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
+#include "platform/memlock.h"
 #include "platform/notes.h"
 #include "platform/sidetone.h"
 #include "platform/timer.h"
@@ -59,6 +60,9 @@ constexpr std::array<HeaderLabel, 10> kHeader = {{{7, "#"},
                                                   {56, "MULT"}}};
 static_assert(kHeader.back().column + 4 == kHeaderColumn + kHeaderLength);
 
+// The note line has room for 35 characters.
+constexpr std::string_view kNormalPriorityNote = "CW: normal priority, see README";
+static_assert(kNormalPriorityNote.size() <= kNoteMaxLength);
 constexpr std::string_view kNamePrompt = "Enter file name (max. 8 char) : ";
 
 void SelectWholeScreen() { SetTextWindow(1, 1, kScreenWidth, kScreenHeight); }
@@ -240,7 +244,7 @@ void KeepStartNotes(std::vector<std::string> notes) { g_start_notes = std::move(
 // log: ports that could not be opened, the keyer's scheduling, the sound device.
 void LogStartNotes() {
   for (const std::string& note : g_start_notes) notes::Log(note);
-  for (const std::string& note : {timer::PriorityNote(), sidetone::Note()})
+  for (const std::string& note : {timer::PriorityNote(), memlock::Note(), sidetone::Note()})
     if (!note.empty()) notes::Log(note);
 }
 const std::vector<std::string>& StartNotes() { return g_start_notes; }
@@ -300,5 +304,7 @@ void RunLogger() {
   SelectLogWindow();
   Run(g_hooks.InstallKeyer);
   LogStartNotes();
+  // Once the keyer thread ran without real-time priority, the operator should know.
+  if (!timer::PriorityNote().empty() && !timer::RealTimeGranted()) ShowNote(kNoteRow, kNormalPriorityNote);
   EntryLoop();
 }

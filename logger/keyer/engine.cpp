@@ -8,6 +8,7 @@
 // the getters and setters are foreground calls that take the lock for exactly
 // the change they make (never around the timer's own calls, which stop and
 // start the thread).
+#include <algorithm>
 #include <cmath>
 
 #include "logger/keyer/keyer.h"
@@ -50,6 +51,12 @@ constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5:
 // Keyer ticks have nothing to do while the buffer is empty: the F1 loop is
 // loaded by the user tick, which the idle thread still wakes for.
 bool KeyerIdle() REQUIRES(timer::keyer_lock) { return g_state.Buffer.empty(); }
+
+// n idle keyer ticks at once (the timer guarantees none of them is the 11th):
+// the sequencer has nothing to do in them, so only the divider moves.
+void SkipIdleTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+  g_tick_divider = static_cast<std::int32_t>(std::min<std::int64_t>(g_tick_divider + n, 10));
+}
 
 void WriteClock() REQUIRES(timer::keyer_lock) {
   const ShortString<8> text = ClockText();
@@ -101,7 +108,7 @@ void InstallKeyer() {
   timer::SetVector(g_user_vector, SequencerStep);
   timer::SetVector(kUserTickVector, UserTick);
   timer::SetVector(kTimerVector, KeyerTick);
-  timer::SetIdleTest(KeyerIdle);
+  timer::SetIdleTest(KeyerIdle, SkipIdleTicks);
   g_installed = true;
   PortOut(kTimerPort, kFastReloadLow);
   PortOut(kTimerPort, kFastReloadHigh);

@@ -234,6 +234,31 @@ TEST_F(RealTimeTimer, NormalRateStopsTheThreadAndAFastOneStartsItAgain) {
 
 bool AlwaysIdle() { return true; }
 
+// The quiet ticks of an idle sleep, counted at once as a handler with nothing to do would.
+std::int64_t g_quiet_ticks = 0;
+int g_quiet_calls = 0;
+void CountQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+  g_quiet_ticks += n;
+  ++g_quiet_calls;
+  g_divider += static_cast<int>(n);
+  g_watch->last_index += n;
+  if (g_divider > 10) ++g_watch->overlaps;  // a skipped tick would have reached the BIOS handler
+}
+
+TEST_F(RealTimeTimer, IdleSleepCountsTheQuietTicksAtOnceAndKeepsTheBiosPhase) {
+  timer::SetIdleTest(AlwaysIdle, CountQuietTicks);
+  WriteReload(kFastReload);
+  ASSERT_TRUE(WaitFor([&] { return g_user_ticks >= 20; }));
+  timer::Stop();
+  const timer::TickStats stats = Since();
+  timer::Guard guard;
+  EXPECT_GT(g_quiet_calls, 10);
+  EXPECT_EQ(static_cast<std::int64_t>(stats.raised), watch_.ticks + g_quiet_ticks) << "quiet ticks count as raised";
+  EXPECT_NEAR(static_cast<double>(stats.raised) / 11.0, g_user_ticks.load(), 1.0) << "every 11th tick to the BIOS";
+  // Every tick wakes the thread until it has seen two BIOS ticks; then one wake-up per BIOS tick.
+  EXPECT_LE(static_cast<std::int64_t>(stats.wakeups), g_user_ticks + 2 * 11 + 2);
+}
+
 TEST_F(RealTimeTimer, IdleSleepStillRaisesEveryGridPointOnceAndBeforeAnyForegroundChange) {
   timer::SetIdleTest(AlwaysIdle);
   const std::int64_t t0 = sysclock::MonotonicNs();

@@ -1,0 +1,27 @@
+// Keeping the keying path out of page faults: the process's memory locked in
+// RAM, so that a key change never waits for reclaim or the disk.
+//
+// With no limit on locked memory (RLIMIT_MEMLOCK unlimited, or the
+// CAP_IPC_LOCK capability) everything mapped now is loaded and locked, and
+// every later mapping is locked as it is used (mlockall with MCL_ONFAULT for
+// the future, so a thread's unused stack costs no memory). Under a finite
+// limit, locking everything would make later allocations fail, so only the
+// program's own code and data are locked when they fit, and the note says
+// what that means. Call once at program start, before other threads run;
+// the keyer thread locks and pre-faults its own stack (timer.cpp).
+#pragma once
+
+#include <string>
+
+namespace memlock {
+
+// Locks what it can; returns the note for the notes log ("memory: locked
+// (...)" or "memory: not locked (...)").
+std::string LockProcessMemory();
+// The note of the last LockProcessMemory(); empty when it never ran.
+std::string Note();
+
+// Locks [start, start + bytes) when that fits under the limit; false otherwise.
+bool LockRange(const void* start, std::size_t bytes);
+
+}  // namespace memlock
