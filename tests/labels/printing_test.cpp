@@ -4,6 +4,7 @@
 #include <array>
 
 #include "labels/layouts.h"
+#include "platform/sidetone.h"
 #include "tests/labels/labels_fixture.h"
 
 namespace {
@@ -127,6 +128,49 @@ TEST_F(NoPrinter, ThePrinterIsNotReadyAndTheFileStillWorks) {
   EXPECT_EQ(0, S().PrinterCount);
   EXPECT_EQ(std::string(kCondensed) + "To radio :      PA3XA", testdir::ReadBytes("TEST.QSL").substr(0, 26));
   EXPECT_NE(std::string::npos, headless::Dump().find(" Printer error - Press  ESC."));
+}
+
+}  // namespace
+
+namespace {
+
+using labels_test::Labels;
+
+// The tones of the run: frequency and length in ms, silences left out.
+std::vector<std::pair<int, int>> Tones() {
+  std::vector<std::pair<int, int>> out;
+  const std::vector<sidetone::Change> changes = sidetone::Recorded();
+  for (std::size_t i = 0; i + 1 < changes.size(); ++i)
+    if (changes[i].hz != 0)
+      out.emplace_back(changes[i].hz,
+                       static_cast<int>((changes[i + 1].monotonic_ns - changes[i].monotonic_ns) / 1'000'000));
+  return out;
+}
+
+class Beeps : public Labels {
+ protected:
+  void SetUp() override {
+    Labels::SetUp();
+    sidetone::UseRecorder(true);
+    sidetone::ClearRecorded();
+  }
+  void TearDown() override {
+    sidetone::UseRecorder(false);
+    Labels::TearDown();
+  }
+};
+
+TEST_F(Beeps, FileGivesOneLongBeepAfterTheLabelAndAReadyPrinterOneShort) {
+  StandardStart(3);
+  headless::PressKeys({key::kEnter, key::Code('y')});
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{400, 200}}), Tones());
+  sidetone::ClearRecorded();
+  labels::ResetState();
+  StandardStart(3);
+  headless::PressKeys({key::F(3), key::Code('A'), key::kEnter, key::kEnter, key::Code('y')});
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{200, 100}}), Tones());
 }
 
 }  // namespace

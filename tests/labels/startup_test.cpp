@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "tests/labels/labels_fixture.h"
+#include "labels/logwindow.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -220,6 +221,37 @@ TEST_F(Startup, AlongerLogThanTheTableIsReadUpToItsEndWithAMessage) {
   EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
   EXPECT_EQ(labels::kQsoTableSize, S().QsoCount);
   EXPECT_EQ(labels::kQsoTableSize, S().CursorQso);
+}
+
+TEST_F(Startup, AltMRunsTheSaverAndTheKeyThatEndsItIsTheNextCommand) {
+  StandardStart(3);
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  const std::string before = headless::Dump();
+  labels::ResetState();
+  StandardStart(3);
+  headless::PressKeys({key::Extended(50)});
+  headless::PressKeyAfterMs(2000, key::kEnter);
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_NE(std::string::npos, headless::Dump().find("Print this label ? (Y/N)")) << headless::Dump();
+  EXPECT_EQ(before.substr(0, 81 * 3), headless::Dump().substr(0, 81 * 3)) << "the screen is given back";
+}
+
+TEST_F(Startup, F7ListsTheOperatorFilesAnew) {
+  StandardStart(3);
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  WriteUsr("JAN.USR", "PA9XYZ\r\nIC-7300\r\nYAGI\r\nPiet\r\n");
+  headless::PressKeys({key::F(7)});
+  std::uint8_t code = 0;
+  EXPECT_EQ(0, headless::Run([&code] { code = labels::ReadCommand(labels::kCallColumn, 3); }).code);
+  EXPECT_EQ(labels::kCmdOperators, code);
+  headless::PressKeys({key::kEnter});  // JAN comes first
+  EXPECT_EQ(0, headless::Run([] {
+                 labels::ListFiles("USR");
+                 labels::ChooseOperator();
+               }).code);
+  EXPECT_EQ(1, S().UsrLast);
+  EXPECT_EQ("CALL :  PA9XYZ", headless::Text(31, 21, 14));
+  EXPECT_EQ(0, PopupDepth());
 }
 
 }  // namespace
