@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/logger/tempdir.h"
+#include "tests/tempdir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "labels/printing.h"
 #include "labels/program.h"
 #include "platform/headless.h"
-#include "tests/logger/tempdir.h"
+#include "tests/tempdir.h"
 
 namespace labels_test {
 
