@@ -1,6 +1,7 @@
 // Pop-ups, menus and line input; see window.h.
 #include "toolkit/window.h"
 
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -246,4 +247,15 @@ void ErrorBox(std::string_view message) {
   ClosePopup();
   CursorShow();
   SetTextAttribute(remembered);
+}
+
+void ShowMessageBox(int x, int y, std::string_view text, std::uint8_t colour) {
+  constexpr std::uint8_t kTitleAttr = 79, kFrameAttr = 78;
+  constexpr int kMaxHalfWidth = 39;
+  // Half the length rounded, halves up, plus the frame and a blank.
+  int h = static_cast<int>(std::lround(static_cast<double>(text.size()) / 2.0)) + 2;
+  if (h > kMaxHalfWidth) h = kMaxHalfWidth;
+  OpenPopup(x - h, y, x + h, y + 2, "", kTitleAttr, kFrameAttr);
+  ClearWindow();
+  PutString(3, 1, text, colour);
 }

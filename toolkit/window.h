@@ -75,3 +75,7 @@ void PutHotkeyLabel(int x, int y, std::string_view text, std::uint8_t rest_attr,
 // A centred red box on rows 12..14 with the message and "Press  ESC.",
 // waiting for Esc; the screen and text attribute are given back afterwards.
 void ErrorBox(std::string_view message);
+
+// A framed box centred on column x from row y to y + 2, the text at its
+// column 3 in the given attribute. The caller closes it with ClosePopup.
+void ShowMessageBox(int x, int y, std::string_view text, std::uint8_t colour);

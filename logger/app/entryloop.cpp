@@ -4,17 +4,24 @@
 
 #include <string>
 
+#include "contest/provinces.h"
 #include "logger/app/fieldeditor.h"
+#include "logger/commands/commandwords.h"
+#include "logger/commands/quit.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/app/startup.h"
+#include "logger/log/stamps.h"
+#include "logger/rules/calldatabase.h"
+#include "logger/rules/scoring.h"
+#include "logger/rules/statistics.h"
+#include "logger/rules/validation.h"
 #include "platform/console.h"
 
 namespace {
 
-EntryLoopHooks g_hooks;
 bool g_database_hit = false;
 
 enum class State : std::uint8_t {
@@ -45,24 +52,6 @@ void ShowWithBlank(int column, std::string_view text) {
 void ShowAt(int column, std::string_view text) {
   PlaceCursor(column, Row());
   WriteText(text);
-}
-
-bool IsProvince(std::string_view text) {
-  const auto test = FieldEditorHooks().IsProvinceCode;
-  return test != nullptr && test(text);
-}
-
-bool FixPrefixOn() {
-  const auto fix = FieldEditorHooks().FixPrefix;
-  return fix != nullptr && fix();
-}
-
-void QuitAsked() {
-  if (g_hooks.QuitDialog != nullptr) g_hooks.QuitDialog();
-}
-
-void ShowStatistics(std::uint16_t qsos) {
-  if (FieldEditorHooks().ShowStatistics != nullptr) FieldEditorHooks().ShowStatistics(qsos);
 }
 
 // One note in the lower area; the log window is current again afterwards.
@@ -105,8 +94,7 @@ State CallField(std::uint8_t& call_code) {
     case kEnter:
     case kTab:
     case kSpace: {
-      const CommandResult result = g_hooks.RunCommandWord != nullptr ? g_hooks.RunCommandWord(r.Call.view())
-                                                                     : CommandResult::kNotCommand;
+      const CommandResult result = RunCommandWord(r.Call.view());
       // A command word may have drawn over the line.
       QsoRecord& line = CurrentRecord();
       ShowWithBlank(logcol::kMode, line.Mode.view());
@@ -116,7 +104,7 @@ State CallField(std::uint8_t& call_code) {
           line.Call.clear();
           return State::kLineStart;
         case CommandResult::kDoneRefill:
-          line.Call = FixPrefixOn() ? "PA" : "";
+          line.Call = FixPrefix() ? "PA" : "";
           return State::kLineStart;
         case CommandResult::kNotCommand:
           return State::kCheck;
@@ -124,10 +112,10 @@ State CallField(std::uint8_t& call_code) {
       return State::kLineStart;
     }
     case kPartialCheck:
-      if (g_hooks.PartialCheck != nullptr) g_hooks.PartialCheck(r.Call.view());
+      PartialCheck(r.Call.view());
       return State::kLineStart;
     case kQuit:
-      QuitAsked();
+      QuitDialog();
       return State::kLineStart;
     default:
       return State::kLineStart;
@@ -136,16 +124,14 @@ State CallField(std::uint8_t& call_code) {
 
 State Check(std::uint8_t call_code) {
   QsoRecord& r = CurrentRecord();
-  if (g_hooks.CheckCallDigit != nullptr) g_hooks.CheckCallDigit(r.Call.view());
+  CheckCallDigit(r.Call.view());
   if (NewQso()) {  // a band or mode key may have changed them
     r.Band = BandCode(BandIndex());
     r.Mode = ModeCode(ModeIndex());
   }
   QsoEntryFlags& flags = EntryFlags();
-  const auto check_dupe = FieldEditorHooks().CheckDupe;
-  if (check_dupe != nullptr) flags.duplicate = check_dupe(r.Call.view(), r.Band.view(), r.Mode.view());
-  if (!flags.duplicate && Params().DbaseOn && g_hooks.LookUpCall != nullptr)
-    g_database_hit = g_hooks.LookUpCall(r.Call.view(), r);
+  flags.duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  if (!flags.duplicate && Params().DbaseOn) g_database_hit = LookUpCall(r.Call.view(), r);
   if (g_database_hit) ShowAt(logcol::kProv, r.Prov.view());
   r.Points = flags.duplicate ? 0 : 1;
   ShowAt(logcol::kPoints, std::to_string(r.Points));
@@ -168,7 +154,7 @@ State ReportSent() {
     case kLineWiped:
       return State::kLineStart;
     case kQuit:
-      QuitAsked();
+      QuitDialog();
       return State::kReportSent;
     default:
       return State::kReportSent;
@@ -191,7 +177,7 @@ State ReportReceived() {
     case kLineWiped:
       return State::kLineStart;
     case kQuit:
-      QuitAsked();
+      QuitDialog();
       return State::kReportReceived;
     default:  // Space and the memory keys among them
       return State::kProvince;
@@ -207,7 +193,7 @@ State Province() {
   ShowAt(logcol::kProv, line.Prov.view());
   switch (code) {
     case kEnter:
-      if (IsProvince(line.Prov.view())) return State::kComplete;
+      if (IsProvinceCode(line.Prov.view())) return State::kComplete;
       line.Prov.clear();
       return State::kProvince;
     case kTab:
@@ -216,7 +202,7 @@ State Province() {
     case kLineWiped:
       return State::kLineStart;
     case kQuit:
-      QuitAsked();
+      QuitDialog();
       return State::kProvince;
     default:
       return State::kProvince;
@@ -226,10 +212,8 @@ State Province() {
 // The call database learns the call unless its look-up found this province.
 void LearnFromQso(const QsoRecord& r) {
   if (!Params().DbaseOn) return;
-  const bool known = g_hooks.IsKnownProvince != nullptr && g_hooks.IsKnownProvince(r.Prov.view());
-  if ((!g_database_hit || !known) && g_hooks.LearnCall != nullptr)
-    g_hooks.LearnCall(r.Call.view(), r.Prov.view());
-  if (g_hooks.ClearFoundProvinces != nullptr) g_hooks.ClearFoundProvinces();
+  if (!g_database_hit || !IsKnownProvince(r.Prov.view())) LearnCall(r.Call.view(), r.Prov.view());
+  ClearFoundProvinces();
 }
 
 State Complete() {
@@ -244,27 +228,27 @@ State Complete() {
     r.Utc = StampTime();
     r.Date = StampDate();
     r.Band = BandCode(BandIndex());
-    if (g_hooks.AddBandPoints != nullptr) g_hooks.AddBandPoints(BandIndex(), r.Points);
+    AddBandPoints(BandIndex(), r.Points);
     ShowAt(logcol::kUtc, r.Utc.view());
   }
   ShowAt(logcol::kMode, r.Mode.view());
   PlaceCursor(logcol::kMult, Row());
   LearnFromQso(r);
   if (is_new) {
-    if (g_hooks.CheckNewMult != nullptr && g_hooks.CheckNewMult(n)) {
+    if (CheckNewMult(n)) {
       ShowAt(logcol::kMult, r.Prov.view());
       r.Mult = r.Prov.view();
     }
-    if (g_hooks.AddBandQso != nullptr) g_hooks.AddBandQso(BandIndex());
-  } else if (g_hooks.RecountLog != nullptr) {
-    g_hooks.RecountLog(n);
+    AddBandQso(BandIndex());
+  } else {
+    RecountLog(n);
   }
   ShowAt(logcol::kPoints, std::to_string(r.Points));
   WriteLine();  // on the last row the window scrolls up one row
   WriteQso(n);
   ShowStatistics(is_new ? NextQso() : static_cast<std::uint16_t>(NextQso() - 1));
   QsoEntryFlags& flags = EntryFlags();
-  if (flags.send_f3 && g_hooks.SendF3 != nullptr) g_hooks.SendF3(flags.call_corrected, r.Call.view());
+  if (flags.send_f3) SendF3(flags.call_corrected, r.Call.view());
 
   SetCurQso(static_cast<std::uint16_t>(n + 1));
   if (CurQso() > NextQso()) SetNextQso(CurQso());
@@ -283,7 +267,6 @@ State Complete() {
 
 }  // namespace
 
-EntryLoopHooks& LoopHooks() { return g_hooks; }
 bool DatabaseHit() { return g_database_hit; }
 
 std::string LogFullMessage() {

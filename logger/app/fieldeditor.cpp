@@ -4,16 +4,30 @@
 #include <array>
 #include <cstddef>
 
-#include "logger/log/logstore.h"
+#include "contest/provinces.h"
 #include "contest/qsorecord.h"
+#include "logger/app/testing.h"
+#include "logger/commands/clockdialog.h"
+#include "logger/commands/commandwords.h"
+#include "logger/commands/helppages.h"
+#include "logger/commands/notebook.h"
+#include "logger/commands/search.h"
+#include "logger/commands/setupfiles.h"
+#include "logger/keyer/keyboardcw.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
+#include "logger/rules/calldatabase.h"
+#include "logger/rules/scoring.h"
+#include "logger/rules/statistics.h"
+#include "logger/rules/validation.h"
 #include "platform/console.h"
+#include "toolkit/utility.h"
 
 namespace {
 
-EditorHooks g_hooks;
-QsoEntryFlags g_flags;
-bool g_insert = false;
-CursorShape g_shape = kOverwriteCursor;
 int g_cursor_pos = 1;
 
 // Screen regions the editors use.
@@ -70,6 +84,52 @@ enum class Act : std::uint8_t {
   kScrollToFirst,
   kScrollToLast,
 };
+
+// The actions by name, for the tests of the key table.
+constexpr std::string_view kActNames[] = {
+    "",
+    "Code",
+    "Plus",
+    "Esc",
+    "Backspace",
+    "Del",
+    "SaveStartSetup",
+    "LoadSetupMenu",
+    "SaveNotebook",
+    "SaveOperatorSetup",
+    "Memory",
+    "InsCheckDupe",
+    "EditMemory",
+    "AdjustKeying",
+    "KeyboardCw",
+    "ChangeBand",
+    "ChangeMode",
+    "Wipe",
+    "ToggleInsert",
+    "JumpToLast",
+    "JumpToFirst",
+    "JumpToQso",
+    "ConfirmClock",
+    "SearchLog",
+    "SearchDatabase",
+    "EditQsoTime",
+    "Help",
+    "Notebook",
+    "ScreenSaver",
+    "Home",
+    "EndBehind",
+    "EndOnLast",
+    "Left",
+    "RightInText",
+    "RightInField",
+    "StepBack",
+    "StepForward",
+    "PageBack",
+    "PageForward",
+    "ScrollToFirst",
+    "ScrollToLast",
+};
+static_assert(std::size(kActNames) == static_cast<std::size_t>(Act::kScrollToLast) + 1);
 
 constexpr std::uint8_t kNoCode = exitcode::kEditing;
 
@@ -275,7 +335,7 @@ struct Edit {
   void CallChanged(bool counts_as_correction) {
     if (editor != Editor::kCall) return;
     call_edited = true;
-    if (counts_as_correction && g_flags.ins_sent) g_flags.call_corrected = true;
+    if (counts_as_correction && EntryFlags().ins_sent) EntryFlags().call_corrected = true;
   }
 };
 
@@ -283,7 +343,7 @@ template <std::size_t N>
 void Begin(Edit<N>& e) {
   e.exit_code = kEditing;
   if (e.editor == Editor::kCall) {
-    g_flags.duplicate = false;
+    EntryFlags().duplicate = false;
     g_cursor_pos = e.Length() + 1;
   } else if (e.editor == Editor::kReport) {
     g_cursor_pos = 2;
@@ -304,7 +364,7 @@ template <std::size_t N>
 void Type(Edit<N>& e, char c) {
   const bool room = e.editor == Editor::kCall ? e.Length() < e.max_length : g_cursor_pos <= e.max_length;
   if (!room) return;
-  std::string text = g_insert ? std::string(e.field.view()) : DeleteAt(e.field.view(), g_cursor_pos);
+  std::string text = InsertMode() ? std::string(e.field.view()) : DeleteAt(e.field.view(), g_cursor_pos);
   text = InsertAt(text, g_cursor_pos, c);
   if (text.size() > static_cast<std::size_t>(e.max_length))
     text.resize(static_cast<std::size_t>(e.max_length));
@@ -340,43 +400,35 @@ void MoveTo(Edit<N>& e, int pos) {
   e.PlaceAtCursorPos();
 }
 
-// Calls hook(args) when it is filled in; tells whether it ran.
-template <typename Hook, typename... Args>
-bool Call(Hook hook, Args... args) {
-  if (hook == nullptr) return false;
-  hook(args...);
-  return true;
-}
-
 // The Ins key of the call field: check the call for a duplicate, then send
 // the reply memory (which depends on the result).
-bool InsWithDupeCheck() {
-  if (g_hooks.SendMemory == nullptr) return false;
+void InsWithDupeCheck() {
   const int x = CursorX(), y = CursorY();
-  if (g_hooks.CheckDupe != nullptr) {
-    const QsoRecord& r = CurrentRecord();
-    g_flags.duplicate = g_hooks.CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
-  }
-  g_hooks.SendMemory(key::kIns);
+  const QsoRecord& r = CurrentRecord();
+  EntryFlags().duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  SendMemory(key::kIns);
   PlaceCursor(x, y);
-  return true;
 }
 
-bool RunScreenSaver() {
-  if (g_hooks.ScreenSaver == nullptr) return false;
-  Call(g_hooks.SetContestTimeRunning, false);
-  const std::string call = g_hooks.StationCall != nullptr ? g_hooks.StationCall() : std::string();
-  g_hooks.ScreenSaver(std::string(kSaverText) + call);
-  Call(g_hooks.SetContestTimeRunning, true);
+// The running time stops while the saver runs.
+void RunScreenSaver() {
+  SetContestTimeRunning(false);
+  ScreenSaver(std::string(kSaverText) + Params().StationCall.str());
+  SetContestTimeRunning(true);
   SetBackground(kGreen);
   SetTextColour(kWhite);
-  return true;
 }
 
 // A dialog that draws in other colours; the log window's green comes back.
-bool Dialog(void (*hook)()) {
-  if (!Call(hook)) return false;
+void Dialog(void (*dialog)()) {
+  dialog();
   SetBackground(kGreen);
+}
+
+// Runs an action that always takes place.
+template <typename F, typename... Args>
+bool Done(F f, Args... args) {
+  f(args...);
   return true;
 }
 
@@ -384,11 +436,10 @@ bool NewQso() { return CurQso() == NextQso(); }
 bool CanGoBack() { return CurQso() > 1; }
 bool CanGoOn() { return CurQso() < NextQso(); }
 
-// Carries out one action; false when it did not take place (condition not
-// met, hook empty), so that its exit code is not set either.
+// Carries out one action; false when it did not take place (its condition
+// not met), so that its exit code is not set either.
 template <std::size_t N>
 bool Perform(Edit<N>& e, Act act, key::Code k) {
-  const EditorHooks& h = g_hooks;
   switch (act) {
     case Act::kNone:
       return false;
@@ -396,10 +447,10 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       return true;
     case Act::kPlus:
       if (e.field.empty()) return false;
-      g_flags.send_f3 = true;
+      EntryFlags().send_f3 = true;
       return true;
     case Act::kEsc:
-      return Call(h.AbortSending);
+      return Done(AbortSending);
     case Act::kBackspace:
       Backspace(e);
       return true;
@@ -407,23 +458,23 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       Delete(e);
       return true;
     case Act::kSaveStartSetup:
-      return Call(h.SaveStartSetup);
+      return Done(SaveStartSetup);
     case Act::kLoadSetupMenu:
-      return Call(h.LoadSetupMenu);
+      return Done(LoadSetupMenu);
     case Act::kSaveNotebook:
-      return Call(h.SaveNotebook);
+      return Done(SaveNotebook);
     case Act::kSaveOperatorSetup:
-      return Call(h.SaveOperatorSetup);
+      return Done(SaveOperatorSetup);
     case Act::kMemory:
-      return Call(h.SendMemory, k);
+      return Done(SendMemory, k);
     case Act::kInsCheckDupe:
-      return InsWithDupeCheck();
+      return Done(InsWithDupeCheck);
     case Act::kEditMemory:
-      return Call(h.EditMemory, k);
+      return Done(EditMemory, k);
     case Act::kAdjustKeying:
-      return Call(h.AdjustKeying, k, true);
+      return Done(AdjustKeying, k, true);
     case Act::kKeyboardCw:
-      return Call(h.KeyboardCw);
+      return Done(KeyboardCw);
     case Act::kChangeBand:
       ChangeBand(k);
       return true;
@@ -435,29 +486,29 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       WipeEntryLine(e.row);
       return true;
     case Act::kToggleInsert:
-      SetInsertMode(!g_insert);
+      SetInsertMode(!InsertMode());
       ShowEditCursor();
       return true;
     case Act::kJumpToLast:
-      return Call(h.JumpToLast);
+      return Done(JumpToLast);
     case Act::kJumpToFirst:
-      return Call(h.JumpToFirst);
+      return Done(JumpToFirst);
     case Act::kJumpToQso:
-      return Call(h.JumpToQso);
+      return Done(JumpToQso);
     case Act::kConfirmClock:
-      return Call(h.ConfirmClock);
+      return Done(ConfirmClock);
     case Act::kSearchLog:
-      return Call(h.SearchLog);
+      return Done(SearchLog);
     case Act::kSearchDatabase:
-      return Call(h.SearchDatabase);
+      return Done(SearchDatabase);
     case Act::kEditQsoTime:
-      return CanGoOn() && Dialog(h.EditQsoTime);
+      return CanGoOn() && Done(Dialog, EditQsoTime);
     case Act::kHelp:
-      return Dialog(h.ShowHelp);
+      return Done(Dialog, ShowHelp);
     case Act::kNotebook:
-      return Call(h.OpenNotebook);
+      return Done(OpenNotebook);
     case Act::kScreenSaver:
-      return RunScreenSaver();
+      return Done(RunScreenSaver);
     case Act::kHome:
       MoveTo(e, 1);
       return true;
@@ -478,17 +529,17 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       if (g_cursor_pos < e.max_length) MoveTo(e, g_cursor_pos + 1);
       return true;
     case Act::kStepBack:
-      return CanGoBack() && Call(h.StepBack);
+      return CanGoBack() && Done(StepBack);
     case Act::kStepForward:
-      return CanGoOn() && Call(h.StepForward);
+      return CanGoOn() && Done(StepForward);
     case Act::kPageBack:
-      return CanGoBack() && Call(h.PageBack);
+      return CanGoBack() && Done(PageBack);
     case Act::kPageForward:
-      return CanGoOn() && Call(h.PageForward);
+      return CanGoOn() && Done(PageForward);
     case Act::kScrollToFirst:
-      return CanGoBack() && Call(h.ScrollToFirst);
+      return CanGoBack() && Done(ScrollToFirst);
     case Act::kScrollToLast:
-      return CanGoOn() && Call(h.ScrollToLast);
+      return CanGoOn() && Done(ScrollToLast);
   }
   return false;
 }
@@ -509,8 +560,7 @@ void AfterKey(Edit<N>& e) {
     if (e.call_edited && NextQso() > 1) ShowMatchingCalls(e.field.view());
     e.call_edited = false;
   } else if (e.editor == Editor::kProvince) {
-    if (g_hooks.IsProvinceCode != nullptr && g_hooks.IsProvinceCode(e.field.view()))
-      Call(g_hooks.ShowNeeded, e.field.view());
+    if (IsProvinceCode(e.field.view())) ShowNeeded(e.field.view());
   }
 }
 
@@ -529,7 +579,7 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Begin(e);
   do {
     HandleKey(e, ReadEditorKey());
-    Call(g_hooks.FieldChanged);
+    PublishCurrentRecord();  // the macros read the entry line as it is now
     AfterKey(e);
   } while (!Returns(editor, exit_code));
 }
@@ -540,19 +590,6 @@ int StepBand(int band, bool up) {
 }
 
 }  // namespace
-
-EditorHooks& FieldEditorHooks() { return g_hooks; }
-QsoEntryFlags& EntryFlags() { return g_flags; }
-
-bool InsertMode() { return g_insert; }
-void SetInsertMode(bool on) { g_insert = on; }
-
-void SetCursorShape(CursorShape shape) {
-  g_shape = shape;
-  BiosSetCursorShape(shape.start, shape.end);
-}
-CursorShape CurrentCursorShape() { return g_shape; }
-void ShowEditCursor() { SetCursorShape(g_insert ? kInsertCursor : kOverwriteCursor); }
 
 int CursorPos() { return g_cursor_pos; }
 void SetCursorPos(int pos) { g_cursor_pos = pos; }
@@ -601,8 +638,7 @@ void WipeEntryLine(int row) {
   r.Mult.clear();
   r.Points = 0;
   // With FIXPA on the free slots carry the home prefix "PA"; a wiped line gets it back.
-  const bool fix = g_hooks.FixPrefix != nullptr && g_hooks.FixPrefix();
-  r.Call = fix ? "PA" : "";
+  r.Call = FixPrefix() ? "PA" : "";
   r.Rs = DefaultRstOf(ModeIndex());
   r.Rr = DefaultRstOf(ModeIndex());
   PlaceCursor(kProvColumn, row);
@@ -616,7 +652,7 @@ void ChangeBand(key::Code k) {
   if (k != key::AltF(1) && k != key::AltF(2)) return;
   if (NewQso()) {
     SetBandIndex(StepBand(BandIndex(), up));
-    Call(g_hooks.ShowStatistics, static_cast<std::uint16_t>(NextQso() - 1));
+    ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));
     return;
   }
   QsoRecord& r = CurrentRecord();
@@ -635,4 +671,14 @@ void ChangeMode(key::Code k) {
     r.Mode = ModeCode(mode);
   r.Rs = DefaultRstOf(mode);
   r.Rr = DefaultRstOf(mode);
+}
+
+testing_only::EditorKey testing_only::EditorKeyFor(EditorField field, key::Code k) {
+  const KeyRow* row = FindKey(k);
+  if (row == nullptr) return {"", kNoCode};
+  const Editor editor = field == EditorField::kCall     ? Editor::kCall
+                        : field == EditorField::kReport ? Editor::kReport
+                                                        : Editor::kProvince;
+  const Cell cell = CellFor(*row, editor);
+  return {kActNames[static_cast<std::size_t>(cell.act)], cell.code};
 }

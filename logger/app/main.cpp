@@ -3,6 +3,7 @@
 // which ends in the entry loop. The program ends in the quit sequence or
 // through the exit path.
 #include "logger/app/startup.h"
+#include "logger/log/startnotes.h"
 #include "platform/dossystem.h"
 #include "platform/exit.h"
 #include "platform/memlock.h"

@@ -7,7 +7,7 @@
 
 #include "logger/commands/shortfield.h"
 #include "logger/log/logstore.h"
-#include "logger/app/startup.h"
+#include "logger/log/stamps.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "toolkit/window.h"

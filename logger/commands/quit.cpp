@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "logger/keyer/keyer.h"
 #include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/rules/calldatabase.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "toolkit/utility.h"
@@ -14,27 +16,38 @@
 
 namespace {
 
-QuitStepHooks g_hooks;
+class ProgramQuitSteps final : public QuitSteps {
+ public:
+  void AbortSending() override { ::AbortSending(); }
+  void ReleaseKeyLines() override { ::ReleaseKeyLines(); }
+  void RemoveKeyer() override { ::RemoveKeyer(); }
+  void SaveCallDatabase() override { ::SaveCallDatabase(); }
+};
 
-void Run(void (*step)()) {
-  if (step) step();
+// The parameter file keeps the keyer's running time.
+void SaveParameters() {
+  Params().ContestTime = ContestTime();
+  WriteParameters();
 }
 
 // What must reach the disk however the program ends: the parameter file, the
 // log and a changed call database.
 void SaveContest() {
-  WriteParameters();
+  SaveParameters();
   SaveLog();
-  Run(g_hooks.SaveCallDatabase);
+  SaveCallDatabase();
 }
 
 }  // namespace
 
-QuitStepHooks& QuitHooks() { return g_hooks; }
+QuitSteps& KeyerQuitSteps() {
+  static ProgramQuitSteps steps;
+  return steps;
+}
 
 void RegisterSaveSteps() { platform::SetSaveSteps(SaveContest); }
 
-void QuitDialog() {
+void QuitDialog(QuitSteps& steps) {
   OpenPopup(18, 22, 45, 24, " QUIT ", 12, 14);
   ClearWindow();
   PlaceCursor(2, 1);
@@ -42,26 +55,26 @@ void QuitDialog() {
   PlaceCursor(21, 1);
   const std::uint16_t answer = ReadKeyCode();
   ClosePopup();
-  if (answer == 'Y' || answer == 'y' || answer == 13) QuitSequence();
+  if (answer == 'Y' || answer == 'y' || answer == 13) QuitSequence(steps);
   SelectLogWindow();
   PlaceCursor(14, EntryRow());
   WriteText(std::string(14, ' '));
   PlaceCursor(14, EntryRow());
 }
 
-void QuitSequence() {
+void QuitSequence(QuitSteps& steps) {
   // The key line up and the keyer's timer gone before any file is written.
-  Run(g_hooks.AbortSending);
-  Run(g_hooks.ReleaseKeyLines);
-  Run(g_hooks.RemoveKeyer);
+  steps.AbortSending();
+  steps.ReleaseKeyLines();
+  steps.RemoveKeyer();
   SetTextAttribute(NormalAttribute());
   SetTextWindow(1, 1, 80, 25);
   ClearWindow();
   // From here the sequence saves; a signal must not save again behind it.
   platform::SetSaveSteps(nullptr);
-  WriteParameters();
+  SaveParameters();
   SaveLog();
   ReleaseLog();
-  Run(g_hooks.SaveCallDatabase);
+  steps.SaveCallDatabase();
   platform::ExitProgram(0);
 }

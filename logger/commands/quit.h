@@ -13,19 +13,25 @@
 // the start-up (RegisterSaveSteps, once the contest is loaded). Foreground.
 #pragma once
 
-// Steps of other modules; each is empty until its module fills it.
-struct QuitStepHooks {
-  void (*AbortSending)() = nullptr;      // key line up, tone off, buffer emptied
-  void (*ReleaseKeyLines)() = nullptr;   // parallel, then serial lines released
-  void (*RemoveKeyer)() = nullptr;       // the keyer's timer put back
-  void (*SaveCallDatabase)() = nullptr;  // only when entries were added
+// The steps of the keyer and the call database that the sequence runs, in
+// this order. The program's are KeyerQuitSteps(); a test gives its own to
+// see the order against the files written.
+class QuitSteps {
+ public:
+  virtual void AbortSending() = 0;      // key line up, tone off, buffer emptied
+  virtual void ReleaseKeyLines() = 0;   // parallel, then serial lines released
+  virtual void RemoveKeyer() = 0;       // the keyer's timer put back
+  virtual void SaveCallDatabase() = 0;  // only when entries were added
+
+ protected:
+  ~QuitSteps() = default;
 };
-QuitStepHooks& QuitHooks();
+QuitSteps& KeyerQuitSteps();
 
 // Asks "Are you sure ?"; Y, y or Enter runs the quit sequence (no return);
 // any other key returns with the call field of the entry line blanked.
-void QuitDialog();
-[[noreturn]] void QuitSequence();
+void QuitDialog(QuitSteps& steps = KeyerQuitSteps());
+[[noreturn]] void QuitSequence(QuitSteps& steps = KeyerQuitSteps());
 
 // Registers the saving steps with the exit path. Until then a signal saves
 // nothing (the contest is not loaded yet).

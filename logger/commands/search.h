@@ -3,7 +3,7 @@
 // QSO by number. Both move CurQso and EntryRow and redraw the log window;
 // the entry loop then shows slot CurQso for re-editing.
 //
-// Callers: the field editors' keys (through EditorHooks). Foreground only.
+// Callers: the call field editor (Alt-S, Alt-1). Foreground only.
 #pragma once
 
 #include <cstdint>

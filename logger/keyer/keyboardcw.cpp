@@ -4,13 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "logger/app/fieldeditor.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
+#include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
-#include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"

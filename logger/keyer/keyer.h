@@ -17,8 +17,9 @@
 // already holds the lock: the lock is not recursive.
 //
 // Implemented in engine.cpp (timing, user tick, clock, install/remove),
-// sequencer.cpp (Morse table, SequencerStep, the buffer operations) and
-// keyports.cpp (port families, sidetone, aborts, release steps).
+// sequencer.cpp (Morse table, SequencerStep, the buffer operations),
+// keyports.cpp (port families, sidetone, aborts, release steps) and
+// keyerstart.cpp (start from the parameter file, the release at quit).
 #pragma once
 
 #include <cstddef>
@@ -225,6 +226,11 @@ KeyFamily SelectedFamily();
 // "COMn" / "LPTn", empty when no port is selected (foreground).
 ShortString<4> KeyPortName();
 
+// "COMn" / "LPTn" for the port at Params().KeyPort, empty when none matches.
+// It also selects the family of that kind of port (a parallel control
+// register gets bits 0 and 3 set first, so its key line is up).
+ShortString<4> DerivePortName();
+
 bool SidetoneOn();
 void SetSidetoneOn(bool on);
 std::int16_t ToneHz();
@@ -244,8 +250,10 @@ void ReleaseSerialLines();
 void ReleaseParallelLinesLocked() REQUIRES(timer::keyer_lock);
 void ReleaseSerialLinesLocked() REQUIRES(timer::keyer_lock);
 
-// ---- wiring (keyerhooks.cpp) ----------------------------------------------
+// ---- start and stop (keyerstart.cpp) -------------------------------------
 
-// Start-up: fills the hooks of the editors, the parameter file, the quit
-// sequence and the rules with the keyer's operations.
-void InstallKeyerHooks();
+// Last step of start-up: the running time and memory F1 as the parameter
+// file left them, then InstallKeyer.
+void InstallKeyerFromParameters();
+// Quit: the parallel, then the serial lines released, under one lock.
+void ReleaseKeyLines();

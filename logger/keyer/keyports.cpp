@@ -10,6 +10,8 @@
 // or their "Locked" forms inside a caller's timer::Guard. Every bit change is
 // a read of the register, a change of that one bit and a write back, so the
 // device line changes in the tick that makes the change.
+#include <string>
+
 #include "logger/keyer/keyer.h"
 #include "logger/log/parameters.h"
 #include "platform/console.h"
@@ -232,4 +234,23 @@ void ReleaseParallelLines() {
 void ReleaseSerialLines() {
   timer::Guard guard;
   ReleaseSerialLinesLocked();
+}
+
+ShortString<4> DerivePortName() {
+  ShortString<4> name;
+  const std::uint16_t port = Params().KeyPort;
+  for (int n = 1; n <= ComPortCount(); ++n) {
+    if (!IsSerialKeyPort(port, n)) continue;
+    name = "COM" + std::to_string(n);
+    SelectSerialFamily();
+  }
+  for (int n = 1; n <= LptPortCount(); ++n) {
+    if (!IsParallelKeyPort(port, n)) continue;
+    name = "LPT" + std::to_string(n);
+    // Key line up (bit 3 set) before the parallel routines take over.
+    PortOut(port, static_cast<std::uint8_t>(PortIn(port) | 0x01));
+    PortOut(port, static_cast<std::uint8_t>(PortIn(port) | 0x08));
+    SelectParallelFamily();
+  }
+  return name;
 }

@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "logger/app/entryloop.h"
-#include "logger/app/fieldeditor.h"
-#include "logger/log/logstore.h"
-#include "logger/log/parameters.h"
 #include "logger/keyer/keyboardcw.h"
 #include "logger/keyer/keyer.h"
+#include "logger/log/entryline.h"
+#include "logger/log/logstore.h"
+#include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "platform/timer.h"
@@ -217,13 +216,19 @@ void PublishCurrentRecord() {
   PublishEntryQso(r.Call.view(), r.Rs.view(), r.Nr.view());
 }
 
-void InstallMemoryHooks() {
-  EditorHooks& e = FieldEditorHooks();
-  e.SendMemory = SendMemory;
-  e.EditMemory = EditMemory;
-  e.AdjustKeying = AdjustKeying;
-  e.KeyboardCw = KeyboardCw;
-  LoopHooks().SendF3 = SendF3;
+void RedirectToDupeMessage() {
+  const CwMemoryText f9 = CwMemory(9);
+  {
+    timer::Guard guard;
+    if (LockedKeyer().Buffer.empty()) return;
+    AbortSendingLocked();
+    LockedKeyer().Buffer = "  ";
+    AppendLocked(f9.view());
+  }
+  timer::Kick();
+}
+
+void InstallMacros() {
   SetExpandMacroHook(ExpandMacro);
   SetEntryQsoSource(PublishCurrentRecord);
 }

@@ -67,7 +67,10 @@ void SetCwAbbrev(bool on);
 // Copies slot CurQso's Call, Rs and Nr into the keyer for the macros.
 void PublishCurrentRecord();
 
-// Start-up, after InstallKeyerHooks: the editors' memory, weighting and
-// keyboard-CW keys, the entry loop's F3, the macro hook and the source of the
-// entry line's copy.
-void InstallMemoryHooks();
+// On a duplicate while the keyer sends: abort, then two blanks and memory F9,
+// as one change under the keyer lock; nothing when the buffer is empty.
+void RedirectToDupeMessage();
+
+// Start-up: the sequencer expands "%" with ExpandMacro, and the buffer
+// operations publish slot CurQso with PublishCurrentRecord.
+void InstallMacros();

@@ -2,13 +2,26 @@
 
 #include <time.h>
 
+#include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "platform/filelock.h"
+#include "toolkit/utility.h"
+#include "toolkit/window.h"
 
 namespace {
 std::string g_contest_name;
 platform::FileLock g_lock;
+
+constexpr int kYellow = 14;
+
+// The list of archived contests: five names a row, 14 columns apart.
+constexpr int kNamesPerRow = 5, kMaxListRows = 11, kRowsPerPage = 12, kNameStep = 14;
+
+std::string NameWithoutExtension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return UpperText(dot == std::string::npos ? name : name.substr(0, dot));
+}
 }  // namespace
 
 const std::string& ContestName() { return g_contest_name; }
@@ -53,4 +66,44 @@ void ClaimContest() {
   if (taken == Result::kFailed)
     platform::ExitProgram(1, ContestFileMessage(ContestLockName(), g_lock.Problem()));
   RemoveLeftoverRewrites(g_contest_name);
+}
+
+std::string ContestNameFrom(std::string_view text) { return UpperText(text); }
+
+std::string InvalidNameMessage(std::string_view name) {
+  return "\"" + std::string(name) +
+         "\" is no contest name: use up to 8 letters or digits, without blanks or ( ) * + , . / : ; < = > ? "
+         "[ \\ ]";
+}
+
+int ListArchivedContests(int left, int top, int right, std::string_view pattern, std::uint8_t title_attr,
+                         std::uint8_t frame_attr) {
+  SearchRec search;
+  int count = 0;
+  for (bool found = FindFirst(pattern, file_attr::kAnyFile, search); found; found = FindNext(search)) ++count;
+  int rows = count / kNamesPerRow + (count % kNamesPerRow != 0 ? 1 : 0);
+  if (rows > kMaxListRows) rows = kMaxListRows;
+
+  OpenPopup(left, top, right, top + rows + 2, " ARCHIVED CONTEST FILES ", title_attr, frame_attr);
+  ClearWindow();
+  SetTextColour(kYellow);
+  int c = 0, r = 1;
+  for (bool found = FindFirst(pattern, file_attr::kAnyFile, search); found; found = FindNext(search)) {
+    if (search.name.starts_with(".")) continue;
+    PlaceCursor(3 + kNameStep * c, r);
+    WriteText(NameWithoutExtension(search.name));
+    if (++c < kNamesPerRow) continue;
+    c = 0;
+    if (++r > kRowsPerPage) {
+      if (ReadKeyChar() == 0) ReadKeyChar();
+      ClearWindow();
+      r = 1;
+    }
+  }
+  std::string free_kb;
+  FormatReal(free_kb, static_cast<double>(DiskFree()) / 1000.0, 8, 0);
+  SetTextAttribute(static_cast<std::uint8_t>(frame_attr + 2));
+  PlaceCursor(2, rows + 1);
+  WriteText(free_kb + " kB free");
+  return top + rows + 3;
 }

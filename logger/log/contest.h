@@ -1,9 +1,12 @@
 // The contest file name and the names of the contest's files. Every file of a
 // contest is ContestName plus a fixed extension, in the current directory.
+// Also the check of a name as typed or given, and the list of the archived
+// contests (their parameter files) with the free disk space.
 // Set once at start-up; foreground only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,3 +38,13 @@ void ClaimContest();
 std::string ContestLockName();  // ".NAME.LCK"
 std::string ContestHeldMessage(long holder_pid);
 std::string ContestFileMessage(std::string_view file, std::string_view reason);
+
+// A contest name as typed or given: a..z upper-cased (a longer name is refused, not cut).
+std::string ContestNameFrom(std::string_view text);
+// The message for a name that is no valid contest name.
+std::string InvalidNameMessage(std::string_view name);
+
+// The framed list of the contests (files matching pattern) with the free disk
+// space; returns the first screen row below its window, which stays open.
+int ListArchivedContests(int left, int top, int right, std::string_view pattern, std::uint8_t title_attr,
+                         std::uint8_t frame_attr);

@@ -5,7 +5,6 @@
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
-#include "logger/rules/scoring.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "toolkit/window.h"
@@ -64,7 +63,6 @@ void LoadLog() {
         k = static_cast<std::uint16_t>(n);
         if (!CouldBeQso(record)) ++bad;
         AdoptLoadedRecord(k, record);
-        TallyLoadedRecord(k);
       });
   if (EndsInAPartialRecord()) ++bad;
   g_beyond_capacity = in_file - k;

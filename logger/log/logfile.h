@@ -19,8 +19,9 @@
 #include <string_view>
 
 // Reads the log file into slots 1..k (k = records in the file, at most
-// QsoCapacity - 1), builds the tallies record by record (TallyLoadedRecord), then sets the counters
-// (NextQso = k + 1, CurQso = k) and the new line's default reports. A file
+// QsoCapacity - 1), then sets the counters (NextQso = k + 1, CurQso = k) and
+// the new line's default reports; the start-up builds the tallies from the
+// slots afterwards (TallyLoadedLog). A file
 // that holds more than fits shows a message box naming both numbers (the
 // operator confirms it with Esc) and is remembered, see SaveLog.
 //

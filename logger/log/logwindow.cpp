@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "logger/app/fieldeditor.h"
+#include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "platform/console.h"
 #include "toolkit/window.h"

@@ -11,7 +11,7 @@
 // empty.
 //
 // Callers: the start-up (DrawLastQsos), the entry loop, the field editors
-// (through their hooks) and the search and jump dialogs. Foreground only.
+// and the search and jump dialogs. Foreground only.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,15 @@
 // The contest parameters and their parameter file ContestName + ".PAR"
 // (22 text lines, CR LF): the station data of the set-up form, the keying
 // port address, the twelve CW memories, and the contest time, acceleration
-// and database switch as the file carries them. Also the set-up form that
-// asks for them when a contest is new, and the port name derived from the
-// stored port address.
+// and database switch as the file carries them.
 //
 // The keyer reads KeyPort and the memories from here and changes them during
 // the contest (port switch, memory editing); the word DBASE switches DbaseOn.
-// The quit sequence writes the file back.
+// The quit sequence puts the keyer's running time into ContestTime and writes
+// the file back.
 //
-// Callers: the start-up (RunContestSetup, ReadParameters, DerivePortName),
-// the quit sequence and the exit path's saving steps (WriteParameters).
+// Callers: the start-up (ReadParameters), the contest set-up form, the quit
+// sequence and the exit path's saving steps (WriteParameters).
 // Foreground only. File failures end the program with the run-time error
 // report; a rewrite replaces the file atomically.
 #pragma once
@@ -35,7 +34,7 @@ struct ContestParameters {
   // I/O address of the keying register: serial base + 4 or parallel base + 2.
   std::uint16_t KeyPort = 744;
   std::array<CwMemoryText, kCwMemoryCount + 1> CwMemories{};  // [1]..[12] = F1..F12; [0] unused
-  long ContestTime = 0;                                       // line 20 as read; written from the keyer
+  long ContestTime = 0;                                       // line 20: the keyer's running time
   std::uint8_t CwAccel = 0;                                   // line 21 as read; written as "0"
   bool DbaseOn = false;                                       // line 22
 };
@@ -70,21 +69,13 @@ std::string KeyPortText(std::uint16_t port);
 // empty when there is none.
 std::string AbsentKeyPortNote();
 
-// The full-screen form of a new contest. Returns after writing the parameter
-// file (Ctrl-Enter); Esc ends the program with "Program aborted by user..."
-// and exit code 0, writing nothing.
-void RunContestSetup();
 // The default CW memories built from the station call (F2 and F5 untouched).
 void SetDefaultCwMemories();
 
-// "COMn" / "LPTn" for the port at KeyPort, empty when none matches. It also
-// selects the keying routines of that kind of port (and sets bits 0 and 3 of
-// a parallel control register), through PortFamilyHooks.
-ShortString<4> DerivePortName();
-
-// The keyer fills these; empty until then.
-struct PortHooks {
-  void (*SelectSerialFamily)() = nullptr;
-  void (*SelectParallelFamily)() = nullptr;
-};
-PortHooks& PortFamilyHooks();
+// Where the keying register of a port lies: the serial modem control
+// register at base + 4, the parallel control register at base + 2.
+constexpr std::uint16_t kSerialKeyRegister = 4;
+constexpr std::uint16_t kParallelKeyRegister = 2;
+// True when port is the keying register of COMn / LPTn (a present port).
+bool IsSerialKeyPort(long port, int n);
+bool IsParallelKeyPort(long port, int n);

@@ -1,10 +1,9 @@
 // The per-band tallies and the multiplier steps; see scoring.h. Foreground only.
 #include "logger/rules/scoring.h"
 
-#include <cmath>
 #include <string>
 
-#include "logger/app/fieldeditor.h"
+#include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "platform/console.h"
@@ -45,8 +44,6 @@ void ShowMultColumn(std::string_view text) {
 constexpr std::string_view kCheckText = "QRX - log check..";
 constexpr int kCheckX = 32, kCheckY = 20, kCheckColour = 11;
 constexpr int kNeededColumn = 13, kNeededBlanks = 37;
-constexpr std::uint8_t kBoxTitleAttr = 79, kBoxFrameAttr = 78;
-constexpr int kMaxHalfWidth = 39;
 
 }  // namespace
 
@@ -112,6 +109,10 @@ void TallyLoadedRecord(std::uint16_t k) {
   CountQso(Slot(k));
 }
 
+void TallyLoadedLog() {
+  for (std::uint16_t k = 1; k < NextQso(); ++k) TallyLoadedRecord(k);
+}
+
 namespace {
 bool EntryLineCounts(int band) { return ValidBand(band) && Countable(CurrentRecord()); }
 }  // namespace
@@ -160,13 +161,4 @@ void ShowNeeded(std::string_view prov) {
   WriteText(text);
   SelectLogWindow();
   PlaceCursor(x0, y0);
-}
-
-void ShowMessageBox(int x, int y, std::string_view text, std::uint8_t colour) {
-  // Half the length rounded, halves up, plus the frame and a blank.
-  int h = static_cast<int>(std::lround(static_cast<double>(text.size()) / 2.0)) + 2;
-  if (h > kMaxHalfWidth) h = kMaxHalfWidth;
-  OpenPopup(x - h, y, x + h, y + 2, "", kBoxTitleAttr, kBoxFrameAttr);
-  ClearWindow();
-  PutString(3, 1, text, colour);
 }

@@ -5,7 +5,7 @@
 //
 // The tallies are this module's state, indexed by band 1..6 (the position of
 // a Band code in BandCodes). They are zeroed at start-up, built record by
-// record while the log is loaded (TallyLoadedRecord), grown by each new QSO
+// record once the log is loaded (TallyLoadedLog), grown by each new QSO
 // (AddBandPoints, CheckNewMult, AddBandQso) and rebuilt whole after a
 // re-edit (RecountLog).
 //
@@ -13,7 +13,7 @@
 // tables) touches no tally: it is never a new multiplier and counts no QSO
 // and no point. A band list never takes a thirteenth province.
 //
-// Callers: start-up and LoadLog, the entry loop, the province field editor
+// Callers: the start-up, the entry loop, the province field editor
 // (ShowNeeded), the statistics panel and the command words. Foreground only.
 #pragma once
 
@@ -50,9 +50,11 @@ bool Countable(const QsoRecord& r);
 // otherwise empties slot n's Mult.
 bool CheckNewMult(std::uint16_t n);
 
-// LoadLog, for each record k read: its multiplier check, one QSO and its
+// For record k of a loaded log: its multiplier check, one QSO and its
 // Points on its band.
 void TallyLoadedRecord(std::uint16_t k);
+// After LoadLog: TallyLoadedRecord for every loaded record, in order.
+void TallyLoadedLog();
 
 // The new-QSO steps around CheckNewMult, for the QSO on the entry line
 // (slot NextQso) once it is stamped: its Points to its band, and one QSO on
@@ -69,7 +71,3 @@ void RecountLog(std::uint16_t n);
 // Top row of the dupe window from column 13: the quoted province and the
 // bands it is still needed on, in the colours in effect.
 void ShowNeeded(std::string_view prov);
-
-// A framed box centred on column x from row y to y + 2, the text at its
-// column 3 in the given attribute. The caller closes it with ClosePopup.
-void ShowMessageBox(int x, int y, std::string_view text, std::uint8_t colour);

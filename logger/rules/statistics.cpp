@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "contest/qsorecord.h"
+#include "logger/keyer/keyer.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
-#include "contest/qsorecord.h"
-#include "logger/rules/rulehooks.h"
+#include "logger/log/parameters.h"
+#include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "toolkit/utility.h"
@@ -97,7 +99,7 @@ void ShowStatistics(std::uint16_t n) {
   SetTextColour(kWhite);
   DrawFixedTexts();
 
-  const std::int32_t time = RulesContestTime();
+  const std::int32_t time = ContestTime();
   PutText(3, 20,
           Number(time / kTicksPerHour, 2) + " HOUR " + Number(time % kTicksPerHour / kTicksPerMinute, 2) +
               " MIN");
@@ -119,7 +121,7 @@ void ShowStatistics(std::uint16_t n) {
   PutText(11, 13, Number(mults, 3) + " " + Number(points, 4));
   PutText(12, 18, Number(static_cast<long long>(mults) * points, 7));
   PutText(14, 15, Number(n, 4));
-  PutText(13, 21, RulesDbaseOn() ? Number(RulesDatabaseEntries(), 5) : "  OFF");
+  PutText(13, 21, Params().DbaseOn ? Number(DatabaseCount(), 5) : "  OFF");
 
   SetBackground(2);
   SelectLogWindow();

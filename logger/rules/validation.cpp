@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "contest/qsorecord.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
-#include "contest/qsorecord.h"
-#include "logger/rules/rulehooks.h"
 #include "platform/console.h"
 #include "toolkit/window.h"
 
@@ -138,8 +138,4 @@ bool CheckDupe(std::string_view call, std::string_view band, std::string_view mo
     SetTextColour(kWhite);
   }
   return found;
-}
-
-void RedirectToDupeMessage() {
-  if (ContestRuleHooks().RedirectCw != nullptr) ContestRuleHooks().RedirectCw();
 }

@@ -42,7 +42,3 @@ std::string DupeKey(std::string_view call);
 // Draws the dupe window; on a duplicate redirects CW being sent to the
 // duplicate message and redraws the entry line's call in light red.
 bool CheckDupe(std::string_view call, std::string_view band, std::string_view mode);
-
-// Abort what the keyer sends and send memory F9 instead; nothing when the
-// keyer sends nothing (and until the keyer is linked in).
-void RedirectToDupeMessage();

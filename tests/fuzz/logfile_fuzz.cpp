@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.path().filename().string().starts_with("FUZZ.B")) std::filesystem::remove(e.path());
   // Confirms the boxes of a damaged log and of a log too long for the slots.
   headless::PressKeys({key::kEsc, key::kEsc});
-  const platform::ProgramEnded loaded = headless::Run([] { LoadLog(); });
+  const platform::ProgramEnded loaded = headless::Run([] {
+    LoadLog();
+    TallyLoadedLog();
+  });
   if (loaded.message != "returned") std::abort();  // a regular file of any bytes always loads
   const std::uint32_t records = static_cast<std::uint32_t>(size / 55);
   if (NextQso() < 1 || NextQso() > kSlots || CurQso() != NextQso() - 1) std::abort();

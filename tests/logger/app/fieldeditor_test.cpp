@@ -5,66 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "logger/app/testing.h"
+#include "logger/commands/commandwords.h"
+#include "logger/keyer/keyer.h"
 #include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
+#include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "toolkit/window.h"
 
 namespace {
 
-// Every hook that runs writes its name here.
-std::vector<std::string> g_calls;
-bool g_dupe_result = false;
-bool g_fix_prefix = false;
+using testing_only::EditorField;
+using testing_only::EditorKeyFor;
 
-void Note(std::string what) { g_calls.push_back(std::move(what)); }
 std::string KeyName(key::Code k) { return std::to_string(k); }
-
-EditorHooks RecordingHooks() {
-  EditorHooks h;
-  h.AbortSending = [] { Note("AbortSending"); };
-  h.SendMemory = [](key::Code k) {
-    Note("SendMemory " + KeyName(k) + (EntryFlags().duplicate ? " dupe" : ""));
-    EntryFlags().ins_sent = k == key::kIns;
-  };
-  h.EditMemory = [](key::Code k) { Note("EditMemory " + KeyName(k)); };
-  h.AdjustKeying = [](key::Code k, bool show) { Note("AdjustKeying " + KeyName(k) + (show ? " show" : "")); };
-  h.KeyboardCw = [] { Note("KeyboardCw"); };
-  h.SetContestTimeRunning = [](bool on) { Note(on ? "time on" : "time off"); };
-  h.CheckDupe = [](std::string_view call, std::string_view band, std::string_view mode) {
-    Note("CheckDupe " + std::string(call) + "|" + std::string(band) + "|" + std::string(mode));
-    PlaceCursor(1, 1);  // the dupe window moves the cursor
-    return g_dupe_result;
-  };
-  h.ShowNeeded = [](std::string_view prov) { Note("ShowNeeded " + std::string(prov)); };
-  h.ShowStatistics = [](std::uint16_t n) { Note("ShowStatistics " + std::to_string(n)); };
-  h.SearchDatabase = [] { Note("SearchDatabase"); };
-  h.IsProvinceCode = [](std::string_view t) { return t == "NH" || t == "GR"; };
-  h.FixPrefix = [] { return g_fix_prefix; };
-  h.StationCall = [] { return std::string("PA0XYZ"); };
-  h.SaveStartSetup = [] { Note("SaveStartSetup"); };
-  h.LoadSetupMenu = [] { Note("LoadSetupMenu"); };
-  h.SaveOperatorSetup = [] { Note("SaveOperatorSetup"); };
-  h.SaveNotebook = [] { Note("SaveNotebook"); };
-  h.OpenNotebook = [] { Note("OpenNotebook"); };
-  h.ShowHelp = [] {
-    Note("ShowHelp");
-    SetBackground(1);
-  };
-  h.JumpToQso = [] { Note("JumpToQso"); };
-  h.ConfirmClock = [] { Note("ConfirmClock"); };
-  h.SearchLog = [] { Note("SearchLog"); };
-  h.EditQsoTime = [] { Note("EditQsoTime"); };
-  h.ScreenSaver = [](std::string_view text) { Note("ScreenSaver " + std::string(text)); };
-  h.StepBack = [] { Note("StepBack"); };
-  h.StepForward = [] { Note("StepForward"); };
-  h.PageBack = [] { Note("PageBack"); };
-  h.PageForward = [] { Note("PageForward"); };
-  h.ScrollToFirst = [] { Note("ScrollToFirst"); };
-  h.ScrollToLast = [] { Note("ScrollToLast"); };
-  h.JumpToFirst = [] { Note("JumpToFirst"); };
-  h.JumpToLast = [] { Note("JumpToLast"); };
-  return h;
-}
 
 enum class Field { kCall, kReport, kProvince };
 const char* Name(Field f) { return f == Field::kCall ? "call" : f == Field::kReport ? "report" : "province"; }
@@ -82,14 +39,18 @@ class Editors : public ::testing::Test {
     SetBackground(2);
     SetTextColour(15);
     ClearWindow();
-    FieldEditorHooks() = RecordingHooks();
+    InitPopups();
     EntryFlags() = {};
     SetInsertMode(false);
-    g_calls.clear();
-    g_dupe_result = false;
-    g_fix_prefix = false;
+    SetFixPrefix(false);
+    ResetKeyer();
+    ResetParameters();
+    Params().StationCall = "PA0XYZ";
+    SetDefaultCwMemories();
+    ZeroTallies();
   }
   void TearDown() override {
+    ResetKeyer();
     ReleaseLog();
     headless::Stop();
   }
@@ -126,6 +87,16 @@ class Editors : public ::testing::Test {
     for (const char* c : calls) Slot(n++).Call = c;
     SetNextQso(n);
     SetCurQso(n);
+  }
+
+  // The whole screen blank, the log window current again.
+  static void ClearScreen() {
+    SetTextWindow(1, 1, 80, 25);
+    SetBackground(0);
+    ClearWindow();
+    SetTextWindow(2, 10, 60, 17);
+    SetBackground(2);
+    SetTextColour(15);
   }
 
   int row = 1;
@@ -242,85 +213,112 @@ TEST_F(Editors, PlusLogsWithF3OnlyWhenTheProvinceIsFilled) {
 
 TEST_F(Editors, ProvinceCodeShowsWhatIsNeeded) {
   SetCursorPos(1);
+  Run(Field::kProvince, {'N', key::kEnter});
+  EXPECT_EQ(std::string::npos, headless::Row(19).find("NH")) << "N alone is no province";
+  CurrentRecord().Prov.clear();
+  SetCursorPos(1);
   Run(Field::kProvince, {'N', 'H', key::kEnter});
-  EXPECT_EQ((std::vector<std::string>{"ShowNeeded NH", "ShowNeeded NH"}), g_calls)
-      << "after the key that made the code and after Enter, not after N alone";
+  EXPECT_NE(std::string::npos, headless::Row(19).find("\"NH\"")) << "the dupe window's top row";
 }
 
-// Every key of the table, in each editor: the exit code and the operation it
-// starts. A key that does not end the editor is followed by Alt-X (code 254).
-TEST_F(Editors, EachKeyGivesItsExitCodeAndOperation) {
+// Every kind of key in each editor: the action of the key table and the exit
+// code it sets when it takes place.
+TEST_F(Editors, EachKeyGivesItsActionAndExitCode) {
   struct Row {
-    Field field;
+    EditorField field;
     key::Code key;
+    std::string_view action;  // "" for none
     std::uint8_t code;
-    std::string call;  // the hook it runs, "" for none
   };
-  const std::uint8_t kGoesOn = exitcode::kQuit;
-  const Field C = Field::kCall, R = Field::kReport, P = Field::kProvince;
-  const std::string f2 = "SendMemory " + KeyName(key::F(2));
-  const std::string ins = "SendMemory " + KeyName(key::kIns);
+  const std::uint8_t kNone = exitcode::kEditing;
+  const EditorField C = EditorField::kCall, R = EditorField::kReport, P = EditorField::kProvince;
   const Row rows[] = {
-      {C, key::kEnter, 0, ""},
-      {C, key::kTab, 1, ""},
-      {C, ' ', 2, ""},
-      {R, key::kEnter, 0, ""},
-      {R, key::kTab, 1, ""},
-      {R, ' ', 2, ""},
-      {P, key::kEnter, 0, ""},
-      {P, key::kTab, 1, ""},
-      {P, ' ', 2, ""},
-      {C, key::kEsc, kGoesOn, "AbortSending"},
-      {R, key::kEsc, kGoesOn, "AbortSending"},
-      {P, key::kEsc, kGoesOn, "AbortSending"},
-      {C, key::Ctrl('D'), kGoesOn, "SaveStartSetup"},
-      {C, key::Ctrl('L'), kGoesOn, "LoadSetupMenu"},
-      {C, key::Ctrl('N'), kGoesOn, "SaveNotebook"},
-      {C, key::Ctrl('S'), kGoesOn, "SaveOperatorSetup"},
-      {R, key::Ctrl('D'), kGoesOn, ""},
-      {P, key::Ctrl('S'), kGoesOn, ""},
-      {C, key::F(2), kGoesOn, f2},  // the call field goes on editing after a memory key
-      {R, key::F(2), 4, f2},
-      {P, key::F(12), 4, ("SendMemory " + KeyName(key::F(12)))},
-      {R, key::kIns, 4, ins},
-      {C, key::ShiftF(3), 3, ("EditMemory " + KeyName(key::ShiftF(3)))},
-      {C, key::ShiftF(11), 3, ("EditMemory " + KeyName(key::ShiftF(11)))},
-      {R, key::ShiftF(3), kGoesOn, ""},
-      {C, key::CtrlF(1), kGoesOn, ("AdjustKeying " + KeyName(key::CtrlF(1)) + " show")},
-      {R, key::CtrlF(4), 5, ("AdjustKeying " + KeyName(key::CtrlF(4)) + " show")},
-      {P, key::kCtrlPgUp, 5, ("AdjustKeying " + KeyName(key::kCtrlPgUp) + " show")},
-      {C, key::kCtrlRight, kGoesOn, ("AdjustKeying " + KeyName(key::kCtrlRight) + " show")},
-      {C, key::AltF(1), 8, "ShowStatistics 0"},
-      {R, key::AltF(1), kGoesOn, ""},
-      {C, key::AltF(3), 8, ""},
-      {C, key::AltLetter('K'), 5, "KeyboardCw"},
-      {R, key::AltLetter('K'), 5, "KeyboardCw"},
-      {P, key::AltLetter('K'), 5, "KeyboardCw"},
-      {C, key::AltLetter('X'), 254, ""},
-      {R, key::AltLetter('X'), 254, ""},
-      {C, key::AltLetter('E'), 3, "JumpToLast"},
-      {C, key::AltLetter('B'), 3, "JumpToFirst"},
-      {C, key::AltDigit('1'), 3, "JumpToQso"},
-      {C, key::AltLetter('T'), 3, "ConfirmClock"},
-      {C, key::AltLetter('P'), 6, ""},
-      {R, key::AltLetter('P'), kGoesOn, ""},
-      {C, key::AltLetter('S'), 3, "SearchLog"},
-      {C, key::AltLetter('D'), kGoesOn, "SearchDatabase"},
-      {C, key::AltLetter('H'), 3, "ShowHelp"},
-      {R, key::AltLetter('H'), kGoesOn, ""},
-      {C, key::AltLetter('N'), 3, "OpenNotebook"},
-      {P, key::kHome, kGoesOn, ""},
-      {P, key::kEnd, kGoesOn, ""},
+      {C, key::kEnter, "Code", 0},
+      {C, key::kTab, "Code", 1},
+      {C, ' ', "Code", 2},
+      {R, key::kEnter, "Code", 0},
+      {R, key::kTab, "Code", 1},
+      {R, ' ', "Code", 2},
+      {P, key::kEnter, "Code", 0},
+      {P, key::kTab, "Code", 1},
+      {P, ' ', "Code", 2},
+      {C, '+', "", kNone},
+      {P, '+', "Plus", 0},
+      {C, key::kEsc, "Esc", kNone},
+      {R, key::kEsc, "Esc", kNone},
+      {P, key::kEsc, "Esc", kNone},
+      {C, key::Ctrl('D'), "SaveStartSetup", kNone},
+      {C, key::Ctrl('L'), "LoadSetupMenu", kNone},
+      {C, key::Ctrl('N'), "SaveNotebook", kNone},
+      {C, key::Ctrl('S'), "SaveOperatorSetup", kNone},
+      {R, key::Ctrl('D'), "", kNone},
+      {P, key::Ctrl('S'), "", kNone},
+      {C, key::F(2), "Memory", 4},
+      {R, key::F(2), "Memory", 4},
+      {P, key::F(12), "Memory", 4},
+      {C, key::kIns, "InsCheckDupe", 4},
+      {R, key::kIns, "Memory", 4},
+      {C, key::ShiftF(3), "EditMemory", 3},
+      {C, key::ShiftF(11), "EditMemory", 3},
+      {R, key::ShiftF(3), "", kNone},
+      {C, key::CtrlF(1), "AdjustKeying", kNone},
+      {R, key::CtrlF(4), "AdjustKeying", 5},
+      {P, key::kCtrlPgUp, "AdjustKeying", 5},
+      {C, key::kCtrlRight, "AdjustKeying", kNone},
+      {C, key::AltF(1), "ChangeBand", 8},
+      {R, key::AltF(1), "", kNone},
+      {C, key::AltF(3), "ChangeMode", 8},
+      {C, key::AltLetter('W'), "Wipe", 9},
+      {P, key::AltF(8), "Wipe", 9},
+      {C, key::AltLetter('I'), "ToggleInsert", kNone},
+      {C, key::AltLetter('K'), "KeyboardCw", 5},
+      {R, key::AltLetter('K'), "KeyboardCw", 5},
+      {P, key::AltLetter('K'), "KeyboardCw", 5},
+      {C, key::AltLetter('X'), "Code", 254},
+      {R, key::AltLetter('X'), "Code", 254},
+      {C, key::AltLetter('E'), "JumpToLast", 3},
+      {C, key::AltLetter('B'), "JumpToFirst", 3},
+      {C, key::AltDigit('1'), "JumpToQso", 3},
+      {C, key::AltLetter('T'), "ConfirmClock", 3},
+      {C, key::AltLetter('P'), "Code", 6},
+      {R, key::AltLetter('P'), "", kNone},
+      {C, key::AltLetter('S'), "SearchLog", 3},
+      {C, key::AltLetter('D'), "SearchDatabase", kNone},
+      {C, key::AltLetter('F'), "EditQsoTime", 3},
+      {C, key::AltLetter('H'), "Help", 3},
+      {R, key::AltLetter('H'), "", kNone},
+      {C, key::AltLetter('N'), "Notebook", 3},
+      {C, key::AltLetter('M'), "ScreenSaver", kNone},
+      {C, key::kHome, "Home", kNone},
+      {R, key::kHome, "Home", 3},
+      {P, key::kHome, "", kNone},
+      {R, key::kEnd, "EndOnLast", kNone},
+      {P, key::kEnd, "", kNone},
+      {C, key::kUp, "StepBack", 3},
+      {C, key::kPgUp, "PageBack", 8},
+      {R, key::kPgUp, "PageBack", 3},
+      {P, key::kCtrlEnd, "ScrollToLast", 3},
+      {C, 'A', "", kNone},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(Name(r.field)) + " key " + KeyName(r.key));
-    g_calls.clear();
-    CurrentRecord().Rs = "599";
-    EXPECT_EQ(r.code, Run(r.field, {r.key, key::AltLetter('X')}));
-    const std::vector<std::string> expected =
-        r.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.call};
-    EXPECT_EQ(expected, g_calls);
+    SCOPED_TRACE("field " + std::to_string(static_cast<int>(r.field)) + " key " + KeyName(r.key));
+    const testing_only::EditorKey got = EditorKeyFor(r.field, r.key);
+    EXPECT_EQ(r.action, got.action);
+    EXPECT_EQ(r.code, got.code);
   }
+}
+
+// The keys reach the keyer: what they change there, and the code they end with.
+TEST_F(Editors, MemoryAndKeyerKeysReachTheKeyer) {
+  CwMemory(2) = "5NN NH";
+  EXPECT_EQ(exitcode::kMemoryKey, Run(Field::kReport, {key::F(2)}));
+  EXPECT_EQ("5NN NH ", CwBufferText());
+  EXPECT_EQ(exitcode::kQuit, Run(Field::kCall, {key::kEsc, key::AltLetter('X')}));
+  EXPECT_EQ(" ", CwBufferText()) << "Esc aborts the sending";
+  EXPECT_EQ(exitcode::kQuit, Run(Field::kCall, {key::F(2), key::AltLetter('X')}))
+      << "the call field goes on editing after a memory key";
+  EXPECT_EQ(exitcode::kKeyerControl, Run(Field::kProvince, {key::kCtrlLeft}));
+  EXPECT_EQ(20, CwSpeed());
 }
 
 TEST_F(Editors, LogMovementOnlyWhereThereIsAQsoToGoTo) {
@@ -329,68 +327,48 @@ TEST_F(Editors, LogMovementOnlyWhereThereIsAQsoToGoTo) {
     key::Code key;
     std::uint16_t cur, next;
     std::uint8_t code;
-    std::string call;
+    std::uint16_t cur_after;
   };
   const Field C = Field::kCall, R = Field::kReport, P = Field::kProvince;
   const std::uint8_t kGoesOn = exitcode::kQuit;
   const Row rows[] = {
-      {C, key::kUp, 5, 10, 3, "StepBack"},
-      {C, key::kUp, 1, 10, kGoesOn, ""},
-      {R, key::kDown, 5, 10, 3, "StepForward"},
-      {P, key::kDown, 10, 10, kGoesOn, ""},
-      {C, key::kPgUp, 5, 10, 8, "PageBack"},
-      {R, key::kPgUp, 5, 10, 3, "PageBack"},
-      {C, key::kPgDn, 5, 10, 8, "PageForward"},
-      {P, key::kPgDn, 5, 10, 3, "PageForward"},
-      {C, key::kPgDn, 10, 10, kGoesOn, ""},
-      {C, key::kCtrlHome, 5, 10, 3, "ScrollToFirst"},
-      {P, key::kCtrlHome, 1, 10, kGoesOn, ""},
-      {R, key::kCtrlEnd, 5, 10, 3, "ScrollToLast"},
-      {C, key::AltLetter('F'), 5, 10, 3, "EditQsoTime"},
-      {C, key::AltLetter('F'), 10, 10, kGoesOn, ""},
+      {C, key::kUp, 5, 10, 3, 4},
+      {C, key::kUp, 1, 10, kGoesOn, 1},
+      {R, key::kDown, 5, 10, 3, 6},
+      {P, key::kDown, 10, 10, kGoesOn, 10},
+      {C, key::kPgUp, 9, 10, 8, 1},
+      {R, key::kPgUp, 9, 10, 3, 1},
+      {C, key::kPgDn, 1, 10, 8, 9},
+      {P, key::kPgDn, 1, 10, 3, 9},
+      {C, key::kPgDn, 10, 10, kGoesOn, 10},
+      {P, key::kCtrlHome, 1, 10, kGoesOn, 1},
+      {C, key::AltLetter('F'), 10, 10, kGoesOn, 10},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(Name(r.field)) + " key " + KeyName(r.key) + " at " + std::to_string(r.cur));
-    g_calls.clear();
     SetNextQso(r.next);
     SetCurQso(r.cur);
+    SetEntryRow(1);
     EXPECT_EQ(r.code, Run(r.field, {r.key, key::AltLetter('X')}));
-    const std::vector<std::string> expected =
-        r.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.call};
-    EXPECT_EQ(expected, g_calls);
+    EXPECT_EQ(r.cur_after, CurQso());
   }
-}
-
-TEST_F(Editors, KeysWithoutTheirOperationDoNothing) {
-  FieldEditorHooks() = EditorHooks{};
-  SetNextQso(10);
-  SetCurQso(5);
-  CurrentRecord().Rs = "599";
-  const key::Code keys[] = {key::F(2),           key::kIns,     key::kUp,  key::kPgDn,
-                            key::AltLetter('K'), key::CtrlF(1), key::kEsc, key::AltLetter('H')};
-  for (key::Code k : keys) {
-    SCOPED_TRACE(KeyName(k));
-    EXPECT_EQ(exitcode::kQuit, Run(Field::kReport, {k, key::AltLetter('X')}));
-  }
-  CurrentRecord().Call = "PA3ABC";
-  EXPECT_EQ(exitcode::kQuit,
-            Run(Field::kCall, {key::AltLetter('M'), key::AltLetter('T'), key::AltLetter('X')}));
-  EXPECT_EQ("PA3ABC", FieldText(Field::kCall));
-  EXPECT_EQ("599", FieldText(Field::kReport));
 }
 
 TEST_F(Editors, InsInTheCallFieldChecksTheDupeFirstAndPutsTheCursorBack) {
+  QsoRecord& logged = Slot(1);
+  logged.Call = "PA3ABC";
+  logged.Band = "20 ";
+  logged.Mode = "CW ";
+  SetNextQso(2);
+  SetCurQso(2);
   QsoRecord& r = CurrentRecord();
   r.Call = "PA3ABC";
   r.Band = "20 ";
   r.Mode = "CW ";
-  g_dupe_result = true;
   EXPECT_EQ(exitcode::kEnter, Run(Field::kCall, {key::kIns, key::kEnter}));
-  EXPECT_EQ(
-      (std::vector<std::string>{"CheckDupe PA3ABC|20 |CW ", "SendMemory " + KeyName(key::kIns) + " dupe"}),
-      g_calls)
-      << "the reply memory is chosen with this call's dupe result";
   EXPECT_TRUE(EntryFlags().duplicate);
+  EXPECT_EQ(std::string(CwMemory(9).view()), CwBufferText())
+      << "the reply memory is chosen with this call's dupe result";
   EXPECT_EQ(kCallColumn + 6, CursorX());
   EXPECT_EQ(1, CursorY());
 }
@@ -455,7 +433,7 @@ TEST_F(Editors, WipeEntryLineResetsTheNewQso) {
                       {false, Field::kProvince, key::AltLetter('W'), ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(Name(r.field)) + (r.fix_prefix ? " with FIXPA" : ""));
-    g_fix_prefix = r.fix_prefix;
+    SetFixPrefix(r.fix_prefix);
     SetModeIndex(2);
     QsoRecord& q = CurrentRecord();
     q.Call = "PA3ABC";
@@ -502,7 +480,7 @@ TEST_F(Editors, BandKeysStepAndWrap) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.logged ? "logged " : "new ") + std::to_string(r.band) + " key " +
                  KeyName(r.key));
-    g_calls.clear();
+    ClearScreen();
     SetNextQso(r.logged ? 5 : 3);
     SetCurQso(3);
     SetBandIndex(r.logged ? 4 : r.band);
@@ -511,10 +489,10 @@ TEST_F(Editors, BandKeysStepAndWrap) {
     if (r.logged) {
       EXPECT_EQ(BandCode(r.result), CurrentRecord().Band.view());
       EXPECT_EQ(4, BandIndex()) << "the band in use stays";
-      EXPECT_TRUE(g_calls.empty());
+      EXPECT_EQ(std::string(19, ' '), headless::Text(62, 2, 19)) << "no statistics drawn";
     } else {
       EXPECT_EQ(r.result, BandIndex());
-      EXPECT_EQ((std::vector<std::string>{"ShowStatistics 2"}), g_calls);
+      EXPECT_EQ(0x6F, headless::Attr(63, 6 + r.result)) << "the statistics mark the new band";
     }
   }
 }
@@ -554,14 +532,18 @@ TEST_F(Editors, ModeKeysSetTheModeAndDefaultReports) {
 
 TEST_F(Editors, ScreenSaverStopsTheContestTimeAndRestoresTheColours) {
   CurrentRecord().Call = "PA";
-  Run(Field::kCall, {key::AltLetter('M'), key::kEnter});
-  EXPECT_EQ((std::vector<std::string>{"time off", "ScreenSaver VARN(WW) ver 1.0\xE1  op.PA0XYZ", "time on"}),
-            g_calls);
+  headless::PressKeys({key::AltLetter('M')});
+  headless::PressKeyAfterMs(2000, 'x');  // ends the saver
+  headless::PressKeyAfterMs(2000, key::kEnter);
+  Run(Field::kCall, {});
+  EXPECT_TRUE(ContestTimeRunning());
+  EXPECT_EQ("PA", Screen(kCallColumn, 2)) << "the screen comes back";
   EXPECT_EQ(0x2F, TextAttribute());
 }
 
 TEST_F(Editors, HelpGivesTheGreenBackgroundBack) {
-  Run(Field::kCall, {key::AltLetter('H')});
+  EXPECT_EQ(exitcode::kRedisplay,
+            Run(Field::kCall, {key::AltLetter('H'), key::kEsc}));  // Esc leaves the pages
   EXPECT_EQ(0x2F, TextAttribute());
 }
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "contest/qsorecord.h"
 #include "logger/app/entryloop.h"
 #include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/log/logstore.h"
 #include "logger/log/parameters.h"
-#include "contest/qsorecord.h"
-#include "logger/app/startup.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"
 #include "tests/logger/tempdir.h"
@@ -49,9 +49,6 @@ class Logger : public testdir::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     ResetParameters();
-    FieldEditorHooks() = {};
-    LoopHooks() = {};
-    StartHooks() = {};
     EntryFlags() = {};
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include "logger/log/contest.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/stamps.h"
 #include "platform/dosclock.h"
 #include "tests/logger/app/scenario.h"
 

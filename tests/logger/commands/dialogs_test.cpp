@@ -10,6 +10,7 @@
 #include "logger/commands/quit.h"
 #include "logger/commands/search.h"
 #include "logger/commands/shortfield.h"
+#include "logger/keyer/keyer.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -250,35 +251,49 @@ TEST_F(Dialogs, QuitAnsweredNoReturnsWithTheCallFieldBlankAndSavesNothing) {
   }
 }
 
-TEST_F(Dialogs, QuitAnsweredYesRunsTheStepsInOrderAndSavesTheContest) {
-  static std::string steps;
-  steps.clear();
-  QuitHooks().AbortSending = [] { steps += "abort "; };
-  QuitHooks().ReleaseKeyLines = [] { steps += "release "; };
-  QuitHooks().RemoveKeyer = [] {
+// Writes each step into steps, and whether the files were written before it.
+class RecordingQuitSteps final : public QuitSteps {
+ public:
+  std::string steps;
+  void AbortSending() override { steps += "abort "; }
+  void ReleaseKeyLines() override { steps += "release "; }
+  void RemoveKeyer() override {
     steps += std::filesystem::exists("TEST.PAR") ? "files-too-early " : "remove ";
-  };
-  QuitHooks().SaveCallDatabase = [] { steps += std::filesystem::exists("TEST.LOG") ? "database" : "no-log"; };
+  }
+  void SaveCallDatabase() override { steps += std::filesystem::exists("TEST.LOG") ? "database" : "no-log"; }
+};
+
+TEST_F(Dialogs, QuitAnsweredYesRunsTheStepsInOrderAndSavesTheContest) {
+  static RecordingQuitSteps recording;
   testdir::WriteBytes("TEST.LOG", std::string(10 * 55, 'x'));  // longer than the log
   LogQsos(3);
   Params().StationCall = "PA3XYZ";
   for (key::Code answer : {key::Code{'Y'}, key::Code{'y'}, key::kEnter}) {
     SCOPED_TRACE(answer);
-    steps.clear();
+    recording.steps.clear();
     std::filesystem::remove("TEST.PAR");
     AllocateLog();
     LogQsos(3);
     headless::PressKeys({answer});
-    const platform::ProgramEnded ended = headless::Run([] { QuitDialog(); });
+    const platform::ProgramEnded ended = headless::Run([] { QuitDialog(recording); });
     EXPECT_EQ(0, ended.code);
-    EXPECT_EQ("abort release remove database", steps);
+    EXPECT_EQ("abort release remove database", recording.steps);
     EXPECT_EQ(3u * 55, testdir::ReadBytes("TEST.LOG").size());
     EXPECT_EQ("PA3XYZ\r\n", testdir::ReadBytes("TEST.PAR").substr(0, 8));
     EXPECT_FALSE(SlotExists(1)) << "the slots are released";
     EXPECT_EQ(std::string(80, ' '), headless::Row(13)) << "the screen is cleared";
     SetQsoCapacity(40);
   }
-  QuitHooks() = {};
+}
+
+TEST_F(Dialogs, QuitWritesTheKeyersRunningTimeIntoLineTwenty) {
+  Params().ContestTime = 5000;  // as read at start: stale by now
+  SetContestTime(1234);
+  headless::PressKeys({key::Code{'Y'}});
+  EXPECT_EQ(0, headless::Run([] { QuitDialog(); }).code);
+  const std::string bytes = testdir::ReadBytes("TEST.PAR");
+  EXPECT_EQ("\r\n1234\r\n0\r\nFALSE\r\n", bytes.substr(bytes.size() - 18));
+  SetContestTime(0);
 }
 
 TEST_F(Dialogs, ASignalSavesTheContestOnceTheStepsAreRegistered) {

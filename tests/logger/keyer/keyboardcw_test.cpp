@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "logger/app/fieldeditor.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -62,7 +62,7 @@ class Keying : public ::testing::Test {
     SetCurQso(12);
     CurrentRecord().Call = "PA0ZZZ";
     CurrentRecord().Rs = "599";
-    InstallMemoryHooks();
+    InstallMacros();
     InstallKeyer();
     SelectLogWindow();
   }

@@ -1,13 +1,12 @@
 // The key families on recorded ports: the serial DTR line, the parallel
 // select-in bit, the no-port family; the sidetone; the aborts and release
-// steps; and the keyer's wiring into the modules that call it.
+// steps; the port name that selects the family, the duplicate redirect, and
+// the keyer's start from the parameter file and its quit steps.
 #include <gtest/gtest.h>
 
 #include "logger/commands/quit.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
-#include "logger/app/fieldeditor.h"
-#include "logger/app/startup.h"
-#include "logger/rules/rulehooks.h"
 #include "tests/logger/keyer/keying_trace.h"
 #include "tests/logger/tempdir.h"
 
@@ -158,15 +157,9 @@ TEST_F(KeyPorts, ReleaseStepsPutEveryLineUp) {
   EXPECT_EQ(0x08, PortIn(kLpt1Control) & 0x09);
 }
 
-// ---- wiring ---------------------------------------------------------------
+// ---- port name, redirect, start and quit ---------------------------------
 
-class KeyerWiring : public KeyerFixture {
- protected:
-  void SetUp() override {
-    KeyerFixture::SetUp();
-    InstallKeyerHooks();
-  }
-};
+class KeyerWiring : public KeyerFixture {};
 
 TEST_F(KeyerWiring, DerivePortNameSelectsTheFamily) {
   Params().KeyPort = kCom1Mcr;
@@ -183,42 +176,36 @@ TEST_F(KeyerWiring, DerivePortNameSelectsTheFamily) {
 TEST_F(KeyerWiring, DuplicateRedirectReplacesOnlyARunningMessage) {
   UseSerial();
   CwMemory(9) = "SRI QSO B4 ";
-  ContestRuleHooks().RedirectCw();
+  RedirectToDupeMessage();
   EXPECT_TRUE(CwBufferEmpty()) << "nothing sent, nothing redirected";
   ReplaceCwBuffer("PA0ZZZ 5NN");
   Steps(5);
-  ContestRuleHooks().RedirectCw();
+  RedirectToDupeMessage();
   EXPECT_EQ("  SRI QSO B4 ", CwBufferText());
   EXPECT_FALSE(DtrDown());
   EXPECT_TRUE(CqLoop().CqLoopPaused);
 }
 
-TEST_F(KeyerWiring, QuitStepsAndEditorHooks) {
+TEST_F(KeyerWiring, TheProgramsQuitStepsPutTheLinesUpAndRemoveTheKeyer) {
   UseSerial();
   PortOut(kCom1Mcr, 0x02);
-  StartHooks().InstallKeyer();
+  InstallKeyerFromParameters();
   ReplaceCwBuffer("T");
   Steps(4);
   ASSERT_TRUE(DtrDown());
-  QuitHooks().AbortSending();
-  QuitHooks().ReleaseKeyLines();
-  QuitHooks().RemoveKeyer();
+  QuitSteps& steps = KeyerQuitSteps();
+  steps.AbortSending();
+  EXPECT_EQ(" ", CwBufferText());
+  steps.ReleaseKeyLines();
+  steps.RemoveKeyer();
   EXPECT_EQ(0x00, PortIn(kCom1Mcr) & 0x03);
   EXPECT_FALSE(KeyerInstalled());
-
-  FieldEditorHooks().SetContestTimeRunning(false);
-  EXPECT_FALSE(ContestTimeRunning());
-  ReplaceCwBuffer("TEST");
-  FieldEditorHooks().AbortSending();
-  EXPECT_EQ(" ", CwBufferText());
-  SetContestTime(4321);
-  EXPECT_EQ(4321, RulesContestTime());
 }
 
 TEST_F(KeyerWiring, InstallTakesTheRunningTimeAndF1FromTheParameterFile) {
   Params().ContestTime = 70000;
   CwMemory(1) = "CQ TEST PA0ZZZ";
-  StartHooks().InstallKeyer();
+  InstallKeyerFromParameters();
   EXPECT_TRUE(KeyerInstalled());
   EXPECT_EQ(70000, ContestTime());
   timer::Guard guard;
@@ -236,7 +223,6 @@ class KeyerParameterFile : public testdir::InTempDir {
     SetContestName("TEST");
     ResetParameters();
     ResetKeyer();
-    InstallKeyerHooks();
   }
   void TearDown() override {
     RemoveKeyer();
@@ -247,13 +233,13 @@ class KeyerParameterFile : public testdir::InTempDir {
 // Line 20 keeps the running time, so the rate after a restart divides by the
 // whole contest; an older file's "0" reads as before.
 TEST_F(KeyerParameterFile, LineTwentyCarriesTheRunningTimeAcrossARestart) {
-  SetContestTime(123456);
+  Params().ContestTime = 123456;
   WriteParameters();
   EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST.PAR").find("\r\n123456\r\n0\r\nFALSE\r\n"));
   ResetParameters();
   ResetKeyer();
   ReadParameters();
-  StartHooks().InstallKeyer();
+  InstallKeyerFromParameters();
   EXPECT_EQ(123456, ContestTime());
 }
 

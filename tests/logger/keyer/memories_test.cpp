@@ -10,11 +10,10 @@
 
 #include "logger/app/entryloop.h"
 #include "logger/app/fieldeditor.h"
+#include "logger/keyer/keyer.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/rules/install.h"
 #include "platform/dosclock.h"
 #include "platform/headless.h"
 #include "platform/sysclock.h"
@@ -33,10 +32,8 @@ class Memories : public ::testing::Test {
     ResetKeyer();
     ResetParameters();
     ResetMemories();
-    FieldEditorHooks() = {};
-    LoopHooks() = {};
     EntryFlags() = {};
-    InstallMemoryHooks();
+    InstallMacros();
     Params().StationCall = "PA0XYZ";
     SetDefaultCwMemories();
     SetQsoCapacity(1100);
@@ -186,7 +183,6 @@ TEST_F(Memories, SerialTextHasAtLeastThreeDigitsAndKeepsAFourth) {
 }
 
 TEST_F(Memories, InsInTheCallFieldSendsF9OnADuplicate) {
-  InstallContestRules();
   // QSO 1: PA0ZZZ on 20 m CW; QSO 2 on the entry line with the same call.
   QsoRecord& first = Slot(1);
   first.Call = "PA0ZZZ";
@@ -348,7 +344,6 @@ TEST_F(Memories, EditMemoryShowsTheTextAndTheMacroHelp) {
 }
 
 TEST_F(Memories, PlusCompletionSendsF3OrTheCorrectedCallFast) {
-  ASSERT_EQ(&SendF3, LoopHooks().SendF3);
   ReplaceCwBuffer("PA0ZZZ ");
   SendF3(false, "PA0ZZZ");
   EXPECT_EQ("PA0ZZZ TU  PA0XYZ", CwBufferText());
@@ -375,9 +370,8 @@ TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
   ResetKeyer();
   ResetParameters();
   ResetMemories();
-  FieldEditorHooks() = {};
   EntryFlags() = {};
-  InstallMemoryHooks();
+  InstallMacros();
   Params().StationCall = "PA0XYZ";
   SetDefaultCwMemories();
   CwMemory(10) = "%1%2%3%4%1";

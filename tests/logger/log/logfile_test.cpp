@@ -70,6 +70,7 @@ TEST_F(LogFile, SlotNumberWinsOverTheFileAndTalliesAreBuilt) {
   bytes += RecordBytes(Qso(3, "PA3CC", "NH"));  // NH again on 20: no multiplier
   testdir::WriteBytes("TEST.LOG", bytes);
   LoadLog();
+  TallyLoadedLog();
   EXPECT_EQ(4, NextQso());
   EXPECT_EQ("   1", Slot(1).Nr.view());
   EXPECT_EQ("   2", Slot(2).Nr.view());

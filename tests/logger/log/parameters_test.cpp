@@ -99,8 +99,7 @@ TEST_F(Parameters, OnlyTheOperatorsChoiceReplacesAMissingStoredPort) {
 }
 
 TEST_F(Parameters, ParallelPortNameSetsBitsZeroAndThreeSoTheKeyLineIsUp) {
-  static int selected = 0;
-  PortFamilyHooks().SelectParallelFamily = [] { ++selected; };
+  SelectNoPortFamily();
   Params().KeyPort = 890;
   PortOut(890, 0x00);
   ports::ClearRecorded();
@@ -109,26 +108,26 @@ TEST_F(Parameters, ParallelPortNameSetsBitsZeroAndThreeSoTheKeyLineIsUp) {
   ASSERT_EQ(2u, changes.size());
   EXPECT_EQ(0x01, changes[0].value);
   EXPECT_EQ(0x09, changes[1].value);
-  EXPECT_EQ(1, selected);
-  PortFamilyHooks() = {};
+  EXPECT_EQ(KeyFamily::kParallel, SelectedFamily());
+  SelectNoPortFamily();
 }
 
 TEST_F(Parameters, WriteThenReadGivesTheSameParameters) {
   Params().StationCall = "PA0ABC";
   Params().KeyPort = 890;
-  Params().ContestTime = 5000;  // not what is written: line 20 is the keyer's running time (0 here)
+  Params().ContestTime = 5000;
   Params().CwAccel = 3;
   Params().DbaseOn = true;
   CwMemory(5) = "5NN NH";
   WriteParameters();
   const std::string bytes = testdir::ReadBytes("TEST.PAR");
   EXPECT_NE(std::string::npos, bytes.find("\r\n890\r\n"));
-  EXPECT_EQ("\r\n0\r\n0\r\nTRUE\r\n", bytes.substr(bytes.size() - 14));
+  EXPECT_EQ("\r\n5000\r\n0\r\nTRUE\r\n", bytes.substr(bytes.size() - 17));
   ResetParameters();
   ReadParameters();
   EXPECT_EQ("PA0ABC", Params().StationCall.view());
   EXPECT_EQ("5NN NH", CwMemory(5).view());
-  EXPECT_EQ(0, Params().ContestTime) << "the keyer's time, not a stale parameter";
+  EXPECT_EQ(5000, Params().ContestTime);
   EXPECT_TRUE(Params().DbaseOn);
 }
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "logger/app/fieldeditor.h"
+#include "contest/qsorecord.h"
+#include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "contest/qsorecord.h"
-#include "logger/rules/rulehooks.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/validation.h"
 #include "platform/console.h"
@@ -42,7 +41,6 @@ class RulesTest : public ::testing::Test {
     SetQsoCapacity(3001);
     AllocateLog();
     ZeroTallies();
-    ContestRuleHooks() = {};
     EntryFlags() = {};
     Params().DbaseOn = false;
     SetEntryRow(1);

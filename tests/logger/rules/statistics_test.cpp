@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/keyer/keyer.h"
 #include "tests/logger/rules/rules_fixture.h"
 
 namespace {
@@ -20,8 +21,6 @@ std::uint8_t PanelAttr(int x, int y) { return headless::Attr(61 + x, y + 1); }
 // Interior cell of a full-screen chart on the screen.
 std::uint8_t ChartChar(int x, int y) { return headless::Char(x + 1, y + 1); }
 std::string ChartText(int x, int y, int n) { return headless::Text(x + 1, y + 1, n); }
-
-std::int32_t g_time = 0;
 
 const std::string kDouble = " " + std::string(17, '\xCD') + " ";
 
@@ -91,7 +90,6 @@ TEST_F(Statistics, BandMarkFollowsTheBandInUse) {
 }
 
 TEST_F(Statistics, RunningTimeAndRate) {
-  ContestRuleHooks().ContestTime = [] { return g_time; };
   struct Row {
     std::int32_t time;
     std::uint16_t n;
@@ -109,20 +107,20 @@ TEST_F(Statistics, RunningTimeAndRate) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.time));
-    g_time = r.time;
+    SetContestTime(r.time);
     ShowStatistics(r.n);
     EXPECT_EQ(r.rate, PanelRow(16).substr(12, 5));
     EXPECT_EQ(r.running, PanelRow(20).substr(2, 14));
   }
+  SetContestTime(0);
 }
 
 TEST_F(Statistics, DatabaseSize) {
-  ContestRuleHooks().DatabaseEntries = [] { return 1500; };
   ShowStatistics(0);
   EXPECT_EQ("  OFF", PanelRow(21).substr(12, 5));
   Params().DbaseOn = true;
   ShowStatistics(0);
-  EXPECT_EQ(" 1500", PanelRow(21).substr(12, 5));
+  EXPECT_EQ("    0", PanelRow(21).substr(12, 5)) << "an empty call database";
 }
 
 // Draws a chart with no key to end it: the key script runs out while the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/keyer/keyer.h"
 #include "platform/sidetone.h"
 #include "tests/logger/rules/rules_fixture.h"
 
@@ -139,20 +140,23 @@ TEST_F(DupeWindow, ReEditComparesOnlyWithEarlierQsos) {
   EXPECT_EQ(std::string(31, ' '), headless::Text(DupeCol(31), DupeRow(kBandRow20), 31));  // QSO 7 not met
 }
 
-TEST_F(DupeWindow, LastOfSeveralEarlierQsosStaysVisibleAndEachRedirectsCw) {
-  static int redirects = 0;
-  redirects = 0;
-  ContestRuleHooks().RedirectCw = [] { ++redirects; };
+TEST_F(DupeWindow, LastOfSeveralEarlierQsosStaysVisibleAndADuplicateRedirectsCw) {
+  CwMemory(9) = "SRI QSO B4 ";
+  const std::string redirected = "  SRI QSO B4 ";
   Log({"PA0ZZZ", k40, kCw, "GR", "0900"});
-  Log({"PA0ZZZ/P", k40, kCw, "GR", "0930"});  // a duplicate: one redirect
-  EXPECT_EQ(1, redirects);
-  redirects = 0;
+  ReplaceCwBuffer("5NN NH");
+  Log({"PA0ZZZ/P", k40, kCw, "GR", "0930"});
+  EXPECT_EQ(redirected, CwBufferText()) << "a duplicate redirects what is sent";
+  ReplaceCwBuffer("5NN NH");
   EXPECT_TRUE(Log({"PA0ZZZ/M", k40, kCw}));
-  EXPECT_EQ(2, redirects);
+  EXPECT_EQ(redirected, CwBufferText()) << "two earlier QSOs: the message once";
   EXPECT_EQ("   2 0930 PA0ZZZ/P 599 GR", headless::Text(DupeCol(5), DupeRow(4), 25));
-  redirects = 0;
+  ReplaceCwBuffer("5NN NH");
   EXPECT_FALSE(Log({"PA0ZZZ", k80, kCw}));
-  EXPECT_EQ(0, redirects);
+  EXPECT_EQ("5NN NH", CwBufferText()) << "no duplicate, no redirect";
+  ClearCwBuffer();
+  EXPECT_TRUE(Log({"PA0ZZZ", k80, kCw}));
+  EXPECT_EQ("", CwBufferText()) << "nothing sent, nothing redirected";
 }
 
 TEST_F(DupeWindow, LongCallInSsbColumnOnLastRowDoesNotScroll) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "logger/commands/contestsetup.h"
 #include "logger/log/contest.h"
 #include "logger/log/parameters.h"
 #include "platform/headless.h"

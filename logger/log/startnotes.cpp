@@ -1,0 +1,21 @@
+// The notes about this run's machine; see startnotes.h.
+#include "logger/log/startnotes.h"
+
+#include "platform/memlock.h"
+#include "platform/notes.h"
+#include "platform/sidetone.h"
+#include "platform/timer.h"
+
+namespace {
+std::vector<std::string> g_start_notes;
+}  // namespace
+
+void KeepStartNotes(std::vector<std::string> notes) { g_start_notes = std::move(notes); }
+
+void LogStartNotes() {
+  for (const std::string& note : g_start_notes) notes::Log(note);
+  for (const std::string& note : {timer::PriorityNote(), memlock::Note(), sidetone::Note()})
+    if (!note.empty()) notes::Log(note);
+}
+
+const std::vector<std::string>& StartNotes() { return g_start_notes; }

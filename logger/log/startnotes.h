@@ -1,0 +1,16 @@
+// One-line notes about this run's machine (ports that could not be opened,
+// the keyer's scheduling, the sound device), kept for the status panel and
+// written to the notes log.
+//
+// Callers: main (KeepStartNotes), the start-up (LogStartNotes), the status
+// panel (StartNotes). Foreground only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+void KeepStartNotes(std::vector<std::string> notes);
+// Writes the kept notes, the keyer's scheduling, the memory lock and the sound
+// device's note to the notes log.
+void LogStartNotes();
+const std::vector<std::string>& StartNotes();
