@@ -1,0 +1,37 @@
+// The --help and --version answers; see options.h.
+#include "logger/app/options.h"
+
+#include <string_view>
+
+#ifndef MORLIK_VERSION
+#define MORLIK_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: morlik [CONTEST]\n"
+    "The VARN contest logger with its CW keyer, in a terminal of at least 80 x 25.\n"
+    "\n"
+    "CONTEST is the contest's name, at most 8 letters or digits; its files\n"
+    "(CONTEST.PAR, CONTEST.LOG, ...) are in the current folder. Without it the\n"
+    "contests of the folder are listed and a name is asked for. A new contest\n"
+    "opens its set-up form.\n"
+    "\n"
+    "  -h, --help     show this help and end\n"
+    "      --version  show the version and end\n"
+    "\n"
+    "Keying ports are named in PORTS.CFG in the current folder or in\n"
+    "$XDG_CONFIG_HOME/morlik/ports.cfg. Alt-X quits. See morlik(1) for the keys.\n";
+
+}  // namespace
+
+std::optional<OptionAnswer> AnswerOptions(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) return std::nullopt;
+  const std::string_view arg = argv[1];
+  if (arg == "--help" || arg == "-h") return OptionAnswer{std::string(kUsage), 0};
+  if (arg == "--version") return OptionAnswer{"morlik " MORLIK_VERSION "\n", 0};
+  if (arg.starts_with("--"))
+    return OptionAnswer{"morlik: unknown option " + std::string(arg) + "\nTry 'morlik --help'.\n", 2};
+  return std::nullopt;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# morlik --help and --version answer on standard output with exit code 0
+# without a terminal (standard input and output are no terminal here); an
+# unknown option is refused on standard error with exit code 2; cmake
+# --install puts the program and its manual page in place.
+#   morlik_options_test.sh BUILD_DIR
+set -uo pipefail
+morlik=$1/morlik
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Each row: arguments, exit code, text expected on stdout (or stderr when the
+# code is not 0).
+rows=(
+  '--help|0|Usage: morlik [CONTEST]'
+  '-h|0|Usage: morlik [CONTEST]'
+  '--version|0|morlik 1.0'
+  '--version VARN|0|morlik 1.0'
+  '--frobnicate|2|morlik: unknown option --frobnicate'
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r args code text <<< "$row"
+  # shellcheck disable=SC2086
+  timeout 10 "$morlik" $args < /dev/null > "$out" 2> "$err"
+  got=$?
+  [ "$got" -eq "$code" ] || fail "morlik $args: exit code $got, not $code ($(cat "$err"))"
+  where=$out
+  [ "$code" -eq 0 ] || where=$err
+  grep -qF -- "$text" "$where" || fail "morlik $args: \"$text\" missing from $( [ "$code" -eq 0 ] && echo stdout || echo stderr)"
+  if [ "$code" -eq 0 ] && [ -s "$err" ]; then fail "morlik $args wrote to stderr: $(cat "$err")"; fi
+done
+
+# cmake --install puts the program and its manual page in place.
+prefix=$(mktemp -d)
+trap 'rm -f "$out" "$err"; rm -rf "$prefix"' EXIT
+if cmake --install "$1" --prefix "$prefix" > "$out" 2>&1; then
+  [ -x "$prefix/bin/morlik" ] || fail "cmake --install: no bin/morlik"
+  grep -q '^\.SH KEYS' "$prefix/share/man/man1/morlik.1" 2>/dev/null ||
+    fail "cmake --install: no share/man/man1/morlik.1 with the keys"
+else
+  fail "cmake --install: $(cat "$out")"
+fi
+[ "$failures" -eq 0 ] && echo "morlik options: all cases as expected"
+exit $((failures > 0))
