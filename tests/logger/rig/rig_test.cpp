@@ -6,7 +6,8 @@
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
-#include "logger/rig/qsofrequency.h"
+#include "logger/log/qsofrequency.h"
+#include "logger/rig/frequencyfile.h"
 #include "logger/rig/rigfollow.h"
 #include "logger/rig/rigpoll.h"
 #include "platform/headless.h"
@@ -33,7 +34,7 @@ class Rig : public testdir::InTempDir {
     SetContestName("TEST");
     SetQsoCapacity(100);
     AllocateLog();
-    rig::ForgetQsoFrequencies();
+    ClearQsoFrequencies();
   }
   void TearDown() override {
     rig::StopRig();
@@ -200,19 +201,19 @@ TEST_F(Rig, EachNewQsoKeepsTheRigsFrequencyWhenItIsInTheQsosBand) {
   q.Band = "20 ";  // the band set by hand, not the rig's
   StoreRecord(2, q);
   rig::NoteQsoFrequency(2);
-  EXPECT_EQ(7'020'000u, RigFrequencyOfQso(1));
-  EXPECT_EQ(0u, RigFrequencyOfQso(2));
-  EXPECT_EQ(0u, RigFrequencyOfQso(3000));
+  EXPECT_EQ(7'020'000u, QsoFrequencyHz(1));
+  EXPECT_EQ(0u, QsoFrequencyHz(2));
+  EXPECT_EQ(0u, QsoFrequencyHz(3000));
   EXPECT_EQ("1 7020000\r\n", testdir::ReadBytes("TEST.FRQ"));
 
   // Read back at start; the last line of a number wins, lines that are no pair are skipped.
   testdir::WriteBytes("TEST.FRQ",
                       "1 7020000\r\n2 14025000\r\njunk\r\n3 x\r\n0 7000000\r\n2 14030500\r\n5 3525000");
   rig::LoadQsoFrequencies();
-  EXPECT_EQ(7'020'000u, RigFrequencyOfQso(1));
-  EXPECT_EQ(14'030'500u, RigFrequencyOfQso(2));
-  EXPECT_EQ(0u, RigFrequencyOfQso(3));
-  EXPECT_EQ(3'525'000u, RigFrequencyOfQso(5));
+  EXPECT_EQ(7'020'000u, QsoFrequencyHz(1));
+  EXPECT_EQ(14'030'500u, QsoFrequencyHz(2));
+  EXPECT_EQ(0u, QsoFrequencyHz(3));
+  EXPECT_EQ(3'525'000u, QsoFrequencyHz(5));
 }
 
 TEST(RigFrequency, KilohertzWithTwoDecimals) {

@@ -1,6 +1,7 @@
 // The radio's frequency of each QSO, for the exports that name one (the log
-// record has no field for it). Kept in memory per QSO number and in a side
-// file, ContestName + ".FRQ": one line per QSO, its number and the frequency
+// record has no field for it). Kept in memory beside the slots (see
+// logger/log/qsofrequency.h) and in a side file, ContestName + ".FRQ": one
+// line per QSO, its number and the frequency
 // in Hz ("12 14025300"), CR LF, appended and flushed to disk as each QSO is
 // logged, read back at start (the last line of a number wins; lines that are
 // no such pair are skipped).
@@ -14,9 +15,6 @@
 
 #include <cstdint>
 #include <string>
-
-// The frequency in Hz that QSO number slot was logged on, 0 when unknown.
-std::uint32_t RigFrequencyOfQso(std::uint16_t slot);
 
 namespace rig {
 
@@ -32,8 +30,5 @@ void NoteQsoFrequency(std::uint16_t slot);
 
 // Keeps hz for slot, in memory and appended to the side file.
 void KeepQsoFrequency(std::uint16_t slot, std::uint32_t hz);
-
-// Tests: forgets every frequency in memory (the file stays).
-void ForgetQsoFrequencies();
 
 }  // namespace rig

@@ -1,5 +1,5 @@
 // The frequency of each QSO; see qsofrequency.h. Foreground only.
-#include "logger/rig/qsofrequency.h"
+#include "logger/rig/frequencyfile.h"
 
 #include <charconv>
 #include <limits>
