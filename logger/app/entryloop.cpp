@@ -14,6 +14,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/stamps.h"
+#include "logger/rig/frequencyfile.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
@@ -246,6 +247,7 @@ State Complete() {
   ShowAt(logcol::kPoints, std::to_string(r.Points));
   WriteLine();  // on the last row the window scrolls up one row
   WriteQso(n);
+  if (is_new) rig::NoteQsoFrequency(n);
   ShowStatistics(is_new ? NextQso() : static_cast<std::uint16_t>(NextQso() - 1));
   QsoEntryFlags& flags = EntryFlags();
   if (flags.send_f3) SendF3(flags.call_corrected, r.Call.view());

@@ -19,6 +19,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/rig/rigfollow.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
@@ -578,6 +579,11 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Edit<N> e{editor, column, row, limit, field, exit_code};
   Begin(e);
   do {
+    if (rig::WaitForKeyFollowingRig(editor == Editor::kCall)) {  // the radio changed band or mode
+      exit_code = kPageBandMode;
+      PublishCurrentRecord();
+      break;
+    }
     HandleKey(e, ReadEditorKey());
     PublishCurrentRecord();  // the macros read the entry line as it is now
     AfterKey(e);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "contest/shortstring.h"
@@ -24,6 +25,8 @@
 #include "logger/log/note.h"
 #include "logger/log/parameters.h"
 #include "logger/log/startnotes.h"
+#include "logger/rig/frequencyfile.h"
+#include "logger/rig/rigpoll.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
@@ -32,6 +35,8 @@
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
 #include "platform/notes.h"
+#include "platform/ports.h"
+#include "platform/sidetone.h"
 #include "platform/timer.h"
 #include "toolkit/window.h"
 
@@ -86,6 +91,17 @@ void ChooseContestName() {
   AskForContestName(InvalidNameMessage(ParamStr(1)));
 }
 
+// The port file's RIG= line starts rig control; the entry line then opens
+// with the radio's band and mode when the rig answers at once.
+void StartRigControl() {
+  constexpr int kFirstReadingMs = 500;
+  const std::optional<portfile::RigAddress> address = ports::RigAddress();
+  if (!address) return;
+  rig::StartRig(*address);
+  rig::WaitForFirstReading(kFirstReadingMs);
+  notes::Log("rig control: rigctld at " + rig::RigAddressText());
+}
+
 }  // namespace
 
 void RunLogger() {
@@ -117,6 +133,7 @@ void RunLogger() {
     SelectLogWindow();
     DrawLastQsos();
   }
+  rig::LoadQsoFrequencies();
   RegisterSaveSteps();
 
   // Notebook, set-up file, keying port and status panel, the empty dupe
@@ -138,6 +155,7 @@ void RunLogger() {
   ConfirmClock();
   SelectLogWindow();
   InstallKeyerFromParameters();
+  StartRigControl();
   LogStartNotes();
   // Once the keyer thread ran without real-time priority, the operator should know.
   if (!timer::PriorityNote().empty() && !timer::RealTimeGranted()) ShowNote(kNoteRow, kNormalPriorityNote);

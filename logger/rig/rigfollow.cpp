@@ -3,9 +3,11 @@
 
 #include "contest/qsorecord.h"
 #include "logger/log/logstore.h"
+#include "logger/log/note.h"
 #include "logger/rig/rigpoll.h"
 #include "logger/rig/rigreply.h"
 #include "logger/rules/statistics.h"
+#include "platform/console.h"
 #include "platform/video.h"
 
 namespace rig {
@@ -100,6 +102,19 @@ FollowResult FollowRig(bool call_field) {
     }
   }
   return result;
+}
+
+bool WaitForKeyFollowingRig(bool call_field) {
+  for (;;) {
+    const FollowResult f = FollowRig(call_field);
+    if (!f.note.empty()) {
+      const int x = CursorX(), y = CursorY();
+      ShowNote(kNoteRow, f.note);
+      PlaceCursor(x, y);
+    }
+    if (f.changed) return true;
+    if (WaitKeyOrWakeup()) return false;
+  }
 }
 
 void ResetFollow() {

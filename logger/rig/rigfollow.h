@@ -36,6 +36,12 @@ struct FollowResult {
 // being edited.
 FollowResult FollowRig(bool call_field);
 
+// The key wait of the entry line's editors: waits for the next key and takes
+// up the rig's readings meanwhile (FollowRig; a note goes to the note line
+// and the cursor stays where it was). True when the new QSO's band or mode
+// changed before a key came: the call editor then returns as after a band key.
+bool WaitForKeyFollowingRig(bool call_field);
+
 // "14025.00": kHz with two decimals.
 std::string KilohertzText(std::uint64_t hz);
 // The text of the frequency cells for the latest reading (kFrequencyWidth long).

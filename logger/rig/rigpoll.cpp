@@ -152,6 +152,12 @@ void StopRig() {
 
 bool RigStarted() { return g_poller != nullptr; }
 
+void WaitForFirstReading(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (CurrentRigReading().link == Link::kWait && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 RigReading CurrentRigReading() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_reading;

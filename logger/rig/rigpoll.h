@@ -42,6 +42,8 @@ void StartRig(const portfile::RigAddress& address);
 // Stops the thread and waits for it (at once: every wait of the thread can be cut short).
 void StopRig();
 bool RigStarted();
+// Waits until the first answer (or failure) of a poll just started, at most ms.
+void WaitForFirstReading(int ms);
 
 RigReading CurrentRigReading();
 // "127.0.0.1:4532" of the running poll, empty when none.
