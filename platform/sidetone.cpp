@@ -140,6 +140,7 @@ bool PlayOnePeriod(sound::Sink& sink, sound::ToneSynth& synth, std::int16_t* buf
 }
 
 void AudioMain(sound::Sink* custom) {
+  pthread_setname_np(pthread_self(), "morlik-sound");
   AskForRealtime();
   std::unique_ptr<sound::Sink> own;
   const std::string name = custom != nullptr ? "test sink" : DeviceName();

@@ -2,6 +2,7 @@
 #include "platform/simport.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +30,40 @@ struct Writer {
 };
 Writer g_writer;
 
+// The writer's sleep with nothing to write: a change (or the stop) moves the
+// word on and wakes it.
+std::atomic<bool> g_writer_parked{false};
+std::atomic<std::uint32_t> g_writer_word{0};
+
+void WakeParkedWriter() {
+  g_writer_word.fetch_add(1);
+  g_writer_word.notify_all();
+}
+
 void WriterLoop() {
+  pthread_setname_np(pthread_self(), "morlik-simfile");
   std::unique_lock<std::mutex> lock(g_writer.lock);
   while (!g_writer.stop) {
-    g_writer.wake.wait_for(lock, kWriterPeriod);
-    for (SimPort* p : g_writer.ports) p->Flush();
+    bool active = false;
+    for (SimPort* p : g_writer.ports) {
+      active = p->HasUnwritten() || active;
+      p->Flush();
+    }
+    if (active) {  // changes are coming: gather them for a while
+      g_writer.wake.wait_for(lock, kWriterPeriod);
+      continue;
+    }
+    const std::uint32_t seen = g_writer_word.load();
+    g_writer_parked.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    bool pending = g_writer.stop;
+    for (SimPort* p : g_writer.ports) pending = p->HasUnwritten() || pending;
+    if (!pending) {
+      lock.unlock();
+      g_writer_word.wait(seen);
+      lock.lock();
+    }
+    g_writer_parked.store(false);
   }
 }
 
@@ -60,6 +90,10 @@ void SimPort::Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept {
   e.monotonic_ns.store(monotonic_ns, std::memory_order_relaxed);
   e.value.store(value, std::memory_order_relaxed);
   next_seq_.store(seq + 1, std::memory_order_release);
+  if (fd_ < 0) return;
+  // Against the writer's "parked, then look for changes": one of the two sees the other.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (g_writer_parked.load() && g_writer_parked.exchange(false)) WakeParkedWriter();
 }
 
 std::vector<ports::Change> SimPort::Copy(std::uint64_t from, std::uint64_t to) const {
@@ -110,6 +144,11 @@ bool SimPort::Flush(std::string* error) {
   return false;
 }
 
+bool SimPort::HasUnwritten() {
+  std::lock_guard<std::mutex> file_guard(file_lock_);
+  return fd_ >= 0 && next_seq_.load(std::memory_order_acquire) > written_seq_;
+}
+
 void StartFileWriter(std::vector<SimPort*> ports) {
   StopFileWriter();
   if (ports.empty()) return;
@@ -126,6 +165,7 @@ void StopFileWriter() {
     g_writer.stop = true;
   }
   g_writer.wake.notify_all();
+  WakeParkedWriter();
   g_writer.thread.join();
   std::lock_guard<std::mutex> guard(g_writer.lock);
   for (SimPort* p : g_writer.ports) p->Flush();

@@ -10,8 +10,10 @@
 //
 // A port made with a file (`sim:FILE` in the port file) also appends each
 // change of value to that file as a line "<monotonic ns> <register value>"
-// (decimal). The lines are written by a small writer thread about ten times a
-// second and by Flush() (the exit path, tests), never by Record().
+// (decimal). The lines are written by a small writer thread at most about ten
+// times a second while changes come, and by Flush() (the exit path, tests),
+// never by Record(). With nothing to write the writer sleeps until the next
+// change wakes it.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,8 @@ class SimPort {
   // Appends the changes not yet written to the file; returns false (and sets
   // *error once) when the file could not be written.
   bool Flush(std::string* error = nullptr);
+  // Whether changes wait to be written to the file.
+  bool HasUnwritten();
 
  private:
   struct Entry {

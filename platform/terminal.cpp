@@ -33,8 +33,8 @@
 #include "platform/keydecoder.h"
 #include "platform/monotonic.h"
 #include "platform/video.h"
-#include "platform/writeall.h"
 #include "platform/wakeup.h"
+#include "platform/writeall.h"
 
 namespace terminal {
 
@@ -482,17 +482,25 @@ void TerminalBackend::WaitInput(int timeout_ms) {
     if (ExpireEsc()) return;
     int wait_ms = 0;
     if (timeout_ms != 0) {
-      std::int64_t wait_ns = kRedrawIntervalMs * kMs;
+      constexpr std::int64_t kForever = INT64_MAX;
+      std::int64_t wait_ns = kForever;
       if (timeout_ms > 0) wait_ns = std::min(wait_ns, deadline - monotonic::NowNs());
       if (decoder_.Pending())
         wait_ns = std::min(wait_ns, pending_since_ns_ + kEscTimeoutMs * kMs - monotonic::NowNs());
-      wait_ms = static_cast<int>(std::max<std::int64_t>(0, (wait_ns + kMs - 1) / kMs));
+      wait_ms = wait_ns == kForever
+                    ? -1
+                    : static_cast<int>(std::clamp<std::int64_t>((wait_ns + kMs - 1) / kMs, 0, INT32_MAX));
     }
-    struct pollfd fds[4] = {{input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
+    // Armed before the screen is brought up to date, so a change made after it wakes the wait.
+    video::ArmChangeSignal();
+    Present();  // nothing is sent when nothing changed
+    struct pollfd fds[5] = {{input_closed_ ? -1 : STDIN_FILENO, POLLIN, 0},
                             {platform::SignalWakeFd(), POLLIN, 0},
                             {g_winch_pipe[0], POLLIN, 0},
-                            {wakeup::Fd(), POLLIN, 0}};
-    const int ready = poll(fds, 4, wait_ms);
+                            {wakeup::Fd(), POLLIN, 0},
+                            {video::ChangeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 5, wait_ms);
+    video::DisarmChangeSignal();
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0) {
       if (fds[2].revents & POLLIN) Present();  // handles the resize
@@ -508,7 +516,6 @@ void TerminalBackend::WaitInput(int timeout_ms) {
     if (ExpireEsc()) return;
     if (timeout_ms == 0) return;
     if (timeout_ms > 0 && monotonic::NowNs() >= deadline) return;
-    Present();  // the clock may have changed the screen; nothing is sent when nothing did
   }
 }
 

@@ -14,9 +14,8 @@ namespace terminal {
 
 // Esc alone counts as Esc once this long has passed with nothing after it.
 constexpr int kEscTimeoutMs = 30;
-// While waiting for a key, the screen is redrawn this often when video memory
-// changed (the clock is written by the keyer thread).
-constexpr int kRedrawIntervalMs = 100;
+// While waiting for a key, the screen is redrawn as soon as another thread
+// (the keyer's clock) changes video memory; nothing wakes it otherwise.
 
 // Takes over the process's terminal (stdin and stdout). program_name is shown
 // in the "terminal too small" message. False, with nothing changed, when

@@ -210,6 +210,7 @@ void WakeThread() {
 
 void* ThreadMain(void*) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  prctl(PR_SET_NAME, "morlik-keyer", 0UL, 0UL, 0UL);
   PreTouchStack();
   g_tid.store(static_cast<int>(gettid()), std::memory_order_release);
   g_tid.notify_all();

@@ -1,15 +1,40 @@
 #include "platform/video.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 
 namespace video {
 
 namespace {
 std::atomic<std::uint8_t> g_bytes[kBytes];
 std::atomic<std::uint32_t> g_generation{0};
+std::atomic<bool> g_armed{false};
 
-void Touch() { g_generation.fetch_add(1, std::memory_order_release); }
+int SignalFd() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+void Touch() {
+  g_generation.fetch_add(1);
+  if (g_armed.load() && g_armed.exchange(false) && SignalFd() >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(SignalFd(), &one, sizeof one);
+  }
+}
 }  // namespace
+
+int ChangeFd() { return SignalFd(); }
+void ArmChangeSignal() { g_armed.store(true); }
+void DisarmChangeSignal() {
+  g_armed.store(false);
+  std::uint64_t count = 0;
+  if (SignalFd() >= 0) [[maybe_unused]]
+    const ssize_t n = read(SignalFd(), &count, sizeof count);
+}
 
 std::uint8_t Peek(int offset) {
   if (offset < 0 || offset >= kBytes) return 0;
@@ -18,7 +43,8 @@ std::uint8_t Peek(int offset) {
 
 void Poke(int offset, std::uint8_t value) {
   if (offset < 0 || offset >= kBytes) return;
-  g_bytes[offset].store(value, std::memory_order_relaxed);
+  if (g_bytes[offset].exchange(value, std::memory_order_relaxed) == value)
+    return;  // the clock rewrites its digits
   Touch();
 }
 
@@ -37,7 +63,7 @@ void SetCell(int col, int row, std::uint16_t cell) {
   Touch();
 }
 
-std::uint32_t Generation() { return g_generation.load(std::memory_order_acquire); }
+std::uint32_t Generation() { return g_generation.load(); }
 
 void Reset() {
   for (int i = 0; i < kBytes; i += 2) {

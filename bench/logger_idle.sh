@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# What an idle logger costs: starts morlik in a private tmux with a ready
+# contest keyed on a simulated COM1 that writes its changes to a file (so the
+# file writer runs too), waits at the entry line, and samples every thread of
+# the process for a while: CPU in percent of one core and wake-ups per second
+# (context switches, voluntary and forced), per thread and in all.
+#   usage: logger_idle.sh BUILD_DIR [SECONDS]     (default 60 s)
+# Optionally MORLIK_IDLE_TMUX=NAME for the tmux server's name.
+set -u
+build=${1:?usage: logger_idle.sh BUILD_DIR [SECONDS]}
+seconds=${2:-60}
+bin=$(cd "$build" && pwd)/morlik
+[ -x "$bin" ] || { echo "$bin is missing"; exit 1; }
+sock=${MORLIK_IDLE_TMUX:-morlik-idle-$$}
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
+work=$(mktemp -d)
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+printf 'COM1=sim:keying.txt\n' > PORTS.CFG
+lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR" PA0MOR "" "QRZ?" "RST?" "?" "SRI" "%1 %2 %3"
+  "" "" 0 0 FALSE)
+printf '%s\r\n' "${lines[@]}" > IDLE.PAR
+start_pane "cd $(printf '%q' "$work") && MORLIK_SOUND=off LANG=C.UTF-8 $(printf '%q' "$bin") idle; sleep 30"
+wait_for "GMT OK?" || fail "no clock dialog"
+close_clock
+wait_for "$(printf '%4d' 1)" || fail "no entry line"
+pid=$(pgrep -n -f "$bin idle") || fail "morlik is not running"
+sleep 3
+
+# utime+stime (clock ticks) and context switches of every thread.
+sample() {
+  local t
+  for t in /proc/"$pid"/task/*; do
+    local id=${t##*/} name cpu sw
+    name=$(cat "$t/comm")
+    cpu=$(awk '{ print $14 + $15 }' "$t/stat")
+    sw=$(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")
+    echo "$id $name $cpu $sw"
+  done
+}
+sample > "$work/before"
+sleep "$seconds"
+sample > "$work/after"
+hz=$(getconf CLK_TCK)
+echo "idle at the entry line for $seconds s (pid $pid; $(grep -h 'keyer timer\|memory:' "${XDG_STATE_HOME:-$HOME/.local/state}/morlik/morlik.log" 2>/dev/null | tail -n 2 | cut -c 1-80 | paste -sd ';'))"
+printf '%-8s %-16s %8s %12s\n' tid thread "cpu %" "wake-ups/s"
+join <(sort "$work/before") <(sort "$work/after") | awk -v s="$seconds" -v hz="$hz" '
+  { cpu = ($6 - $3) / hz / s * 100; w = ($7 - $4) / s; tc += cpu; tw += w
+    printf "%-8s %-16s %8.3f %12.1f\n", $1, $2, cpu, w }
+  END { printf "%-8s %-16s %8.3f %12.1f\n", "", "all", tc, tw }'
