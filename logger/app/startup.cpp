@@ -9,6 +9,7 @@
 #include "contest/shortstring.h"
 #include "logger/app/entryloop.h"
 #include "logger/commands/clockdialog.h"
+#include "logger/commands/commandwords.h"
 #include "logger/commands/contestsetup.h"
 #include "logger/commands/notebook.h"
 #include "logger/commands/quit.h"
@@ -127,6 +128,7 @@ void RunLogger() {
   // The main screen, the parameters and the log.
   DrawMainScreen();
   ReadParameters();
+  TakeKeyerParameters();
   if (FileExists(LogFileName())) {
     LoadLog();
     TallyLoadedLog();
@@ -136,12 +138,14 @@ void RunLogger() {
   rig::LoadQsoFrequencies();
   RegisterSaveSteps();
 
-  // Notebook, set-up file, keying port and status panel, the empty dupe
-  // window, statistics.
+  // Notebook, set-up file, keying port and status panel, the help pages, the
+  // empty dupe window, statistics.
   if (FileExists(ContestFileName(".NOT"))) LoadNotebook();
   LoadStartSetup();
   const ShortString<4> port_name = DerivePortName();
   DrawStatusPanel(port_name.view(), "DEFAULT.SET");
+  SelectLogWindow();
+  RunCommandWord("HELP");
   SelectLogWindow();
   CheckDupe("PA", "", "");
   ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));

@@ -252,8 +252,12 @@ void ReleaseSerialLinesLocked() REQUIRES(timer::keyer_lock);
 
 // ---- start and stop (keyerstart.cpp) -------------------------------------
 
-// Last step of start-up: the running time and memory F1 as the parameter
-// file left them, then InstallKeyer.
+// Start-up, right after the parameter file was read: the running time and
+// the acceleration it keeps, so the statistics drawn before the keyer runs
+// show the time, and a start set-up may still change the acceleration.
+void TakeKeyerParameters();
+// Last step of start-up: memory F1 as the parameter file left it for the F1
+// loop, then InstallKeyer.
 void InstallKeyerFromParameters();
 // Quit: the parallel, then the serial lines released, under one lock.
 void ReleaseKeyLines();

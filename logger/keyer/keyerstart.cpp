@@ -7,9 +7,13 @@
 #include "logger/log/parameters.h"
 #include "platform/timer.h"
 
-void InstallKeyerFromParameters() {
+void TakeKeyerParameters() {
   const long stored = Params().ContestTime;
   SetContestTime(static_cast<std::int32_t>(std::clamp<long>(stored, 0, INT32_MAX)));
+  SetCwAccel(Params().CwAccel);
+}
+
+void InstallKeyerFromParameters() {
   SetCqText(CwMemory(1).view());
   InstallKeyer();
 }

@@ -108,8 +108,7 @@ $(printf '%q' "$bin") keys; echo EXIT-\$?; sleep 60"
 : > modem.log
 start_pane "$run"
 
-wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-close_clock
+close_start
 wait_for "$(printf '%4d' 1)" || fail "no entry line for QSO 1"
 grep -q OPEN modem.log || fail "the logger did not open $device as COM1"
 

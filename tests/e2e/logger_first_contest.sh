@@ -104,8 +104,7 @@ fi
 
 # --- the restart -----------------------------------------------------------------
 tm respawn-pane -k "$run"
-wait_for "GMT OK?" || fail "the restart shows no clock dialog"
-close_clock
+close_start
 wait_for "PA3CC" || fail "the restart does not show the logged QSOs"
 pic=$(screen)
 for n in 1 2 3; do

@@ -42,6 +42,16 @@ close_clock() {
   sleep 0.2
 }
 
+# The logger's start: the help pages open first (Esc leaves them), then the
+# clock dialog.
+close_start() {
+  wait_for " H E L P " || fail "the help pages are not shown at start"
+  tm send-keys Escape
+  wait_gone " H E L P " || fail "Esc does not close the help pages"
+  wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
+  close_clock
+}
+
 # The logger: one QSO; waits until its number is on the entry line, then types the keys.
 qso() {
   local nr=$1
@@ -75,6 +85,5 @@ set_up_new_contest() {
   tm send-keys Enter
   wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
   tm send-keys C-j
-  wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-  close_clock
+  close_start
 }

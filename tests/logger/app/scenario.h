@@ -72,12 +72,13 @@ class Logger : public testdir::InTempDir {
   }
   static std::string CallOf(int i) { return "PA" + std::to_string(i) + "XA"; }
 
-  // Runs the program; the first key answers the clock dialog.
+  // Runs the program with the keys pressed so far.
   platform::ProgramEnded RunProgram(std::vector<const char*> args = {"morlik", "TEST"}) {
     SetCommandLine(static_cast<int>(args.size()), args.data());
     return headless::Run(RunLogger);
   }
-  static void ConfirmClockThen() { headless::PressKeys({key::kEsc}); }
+  // Esc leaves the help pages that open at start, the second Esc the clock dialog.
+  static void ConfirmClockThen() { headless::PressKeys({key::kEsc, key::kEsc}); }
 
   // Row r (1..8) of the log window, its 59 columns.
   static std::string WindowRow(int r) { return headless::Text(2, 9 + r, 59); }

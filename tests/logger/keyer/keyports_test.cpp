@@ -202,12 +202,15 @@ TEST_F(KeyerWiring, TheProgramsQuitStepsPutTheLinesUpAndRemoveTheKeyer) {
   EXPECT_FALSE(KeyerInstalled());
 }
 
-TEST_F(KeyerWiring, InstallTakesTheRunningTimeAndF1FromTheParameterFile) {
+TEST_F(KeyerWiring, TheKeyerTakesTheRunningTimeAccelerationAndF1FromTheParameterFile) {
   Params().ContestTime = 70000;
+  Params().CwAccel = 12;
   CwMemory(1) = "CQ TEST PA0ZZZ";
+  TakeKeyerParameters();
+  EXPECT_EQ(70000, ContestTime());
+  EXPECT_EQ(12, CwAccel());
   InstallKeyerFromParameters();
   EXPECT_TRUE(KeyerInstalled());
-  EXPECT_EQ(70000, ContestTime());
   timer::Guard guard;
   EXPECT_EQ("CQ TEST PA0ZZZ", LockedKeyer().CqText.view());
 }
@@ -239,7 +242,7 @@ TEST_F(KeyerParameterFile, LineTwentyCarriesTheRunningTimeAcrossARestart) {
   ResetParameters();
   ResetKeyer();
   ReadParameters();
-  InstallKeyerFromParameters();
+  TakeKeyerParameters();
   EXPECT_EQ(123456, ContestTime());
 }
 
