@@ -72,8 +72,7 @@ lines=("PA0ABC" "CW" "JAN" "" "" "SOSB" "1020" "CQ TEST" "" "TU" "" "" "" "" "" 
 printf '%s\r\n' "${lines[@]}" > RIG.PAR
 run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") RIG; echo EXIT-\$?; sleep 60"
 start_pane "$run"
-wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-close_clock
+close_start
 
 # --- the radio's band and mode on the entry line --------------------------------
 wait_for "RIG  14025.00 kHz" || fail "the frequency is not shown"
