@@ -25,7 +25,14 @@ configure_and_build() {  # dir, extra cmake args...
 
 run_suite() {  # dir, label
   echo "== tests: $2 =="
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300
+  local log=$1/ctest-output.txt
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | tee "$log"
+  # CI installs every tool, so there a skipped test is a missing one.
+  if [ "${CI:-}" = "true" ] && grep -q '(Skipped)' "$log"; then
+    echo "Tests were skipped in CI:"
+    grep '(Skipped)' "$log"
+    exit 1
+  fi
 }
 
 for b in $builds; do

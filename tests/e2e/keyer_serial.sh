@@ -18,13 +18,10 @@ set -u
 
 build=${1:?usage: keyer_serial.sh BUILD_DIR}
 bin=$build/morlik
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux cc python3
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in tmux cc python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 0
-  fi
-done
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik
 

@@ -10,7 +10,9 @@ set -u
 
 build=${1:?usage: labels_print.sh BUILD_DIR}
 bin=$build/morlik-qsl
-command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed"; exit 1; }
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik-qsl
 

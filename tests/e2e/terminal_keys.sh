@@ -12,10 +12,9 @@ set -u
 
 build=${1:?usage: terminal_keys.sh BUILD_DIR}
 bin=$build/keytest
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux
 [ -x "$bin" ] || { echo "FAIL: $bin is missing (build the keytest tool)"; exit 1; }
 
 export LANG=C.UTF-8

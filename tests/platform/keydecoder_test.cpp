@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -90,13 +89,8 @@ std::vector<Recorded> ReadSeqFile(const std::filesystem::path& path) {
   return keys;
 }
 
-std::optional<std::filesystem::path> RecordingsDir() {
-  for (const char* dir :
-       {MORLIK_SOURCE_DIR "/tests/platform/data/terminals", MORLIK_SOURCE_DIR "/../shared/terminals"}) {
-    if (std::filesystem::is_directory(dir)) return std::filesystem::path(dir);
-  }
-  return std::nullopt;
-}
+// The recordings committed with the project.
+const std::filesystem::path kRecordingsDir = MORLIK_SOURCE_DIR "/tests/platform/data/terminals";
 
 // What every recorded key name must give.
 struct Expected {
@@ -244,15 +238,14 @@ std::pair<Codes, std::string> ExpectedFor(const TerminalRun& run, const std::str
 }
 
 TEST(KeyDecoder, RecordedTerminalKeysBecomeDosKeys) {
-  const auto dir = RecordingsDir();
-  if (!dir) GTEST_SKIP() << "no terminal recordings in tests/platform/data/terminals or ../shared/terminals";
+  ASSERT_TRUE(std::filesystem::is_directory(kRecordingsDir)) << kRecordingsDir;
   for (const TerminalRun& run : kTerminalRuns) {
     const std::string file = run.file;
     SCOPED_TRACE(file + (run.options.eight_bit_alt ? " with eight_bit_alt" : "") +
                  (run.options.linux_console ? " with linux_console" : ""));
-    const std::filesystem::path seq = *dir / (file + ".seq");
+    const std::filesystem::path seq = kRecordingsDir / (file + ".seq");
     const auto keys =
-        std::filesystem::exists(seq) ? ReadSeqFile(seq) : ReadBytesFile(*dir / (file + ".bytes.txt"));
+        std::filesystem::exists(seq) ? ReadSeqFile(seq) : ReadBytesFile(kRecordingsDir / (file + ".bytes.txt"));
     ASSERT_GT(keys.size(), 30u) << "recording missing or unreadable";
     std::string stream;  // every key but Esc, back to back
     Codes stream_expected;
