@@ -8,12 +8,14 @@
 
 #include "contest/shortstring.h"
 #include "logger/app/entryloop.h"
+#include "logger/app/fieldeditor.h"
 #include "logger/commands/clockdialog.h"
 #include "logger/commands/commandwords.h"
 #include "logger/commands/contestsetup.h"
 #include "logger/commands/notebook.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/setupfiles.h"
+#include "logger/commands/shortfield.h"
 #include "logger/commands/statuspanel.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
@@ -25,8 +27,11 @@
 #include "logger/log/mainscreen.h"
 #include "logger/log/note.h"
 #include "logger/log/parameters.h"
+#include "logger/log/qsofrequency.h"
 #include "logger/log/startnotes.h"
+#include "logger/outputs/contestlog.h"
 #include "logger/rig/frequencyfile.h"
+#include "logger/rig/rigfollow.h"
 #include "logger/rig/rigpoll.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
@@ -105,13 +110,31 @@ void StartRigControl() {
 
 }  // namespace
 
+void ResetModules() {
+  InitPopups();
+  SetContestName("");
+  ResetParameters();
+  ReleaseLog();
+  ClearQsoFrequencies();
+  SetEntryRow(1);
+  EntryFlags() = {};
+  SetInsertMode(false);
+  SetCursorPos(1);
+  ResetKeyer();
+  ResetMemories();
+  ZeroTallies();
+  ResetCallDatabase();
+  SetFixPrefix(false);
+  SetFieldEdited(false);
+  ResetNotebook();
+  PrintLogSettings() = {};
+  rig::ResetFollow();
+}
+
 void RunLogger() {
   // Defaults, the call database, the slots and the tallies.
-  InitPopups();
-  SetInsertMode(false);
-  EntryFlags() = {};
+  ResetModules();
   InstallMacros();
-  ResetKeyer();
   LoadCallDatabase();
   SetQsoCapacity(ComputeQsoCapacity(static_cast<std::size_t>(MaxAvail())));
   SelectWholeScreen();

@@ -10,3 +10,10 @@
 // The whole program after main's platform set-up: start-up, then the entry
 // loop. Ends only through the quit sequence or the exit path.
 [[noreturn]] void RunLogger();
+
+// Every module's state back to its start value: the contest parameters and
+// name, the log store (released), the entry line, the keyer and its
+// memories, the tallies, the call database, the command words' settings, the
+// notebook, the printed log's answers, the rig's frequencies. The start-up
+// begins with it, and so does every test fixture. Keyer not installed.
+void ResetModules();

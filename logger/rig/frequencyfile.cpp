@@ -77,6 +77,4 @@ void KeepQsoFrequency(std::uint16_t slot, std::uint32_t hz) {
   AppendDurably(FrequencyFileName(), std::to_string(slot) + " " + std::to_string(hz) + "\r\n");
 }
 
-void ForgetQsoFrequencies() { ClearQsoFrequencies(); }
-
 }  // namespace rig

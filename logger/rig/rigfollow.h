@@ -47,8 +47,8 @@ std::string KilohertzText(std::uint64_t hz);
 // The text of the frequency cells for the latest reading (kFrequencyWidth long).
 std::string FrequencyCellText();
 
-// Tests: forgets which band and mode the rig was last followed to and which
-// downs were noted.
+// Start state: forgets which band and mode the rig was last followed to and
+// which downs were noted.
 void ResetFollow();
 
 }  // namespace rig

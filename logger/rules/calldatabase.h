@@ -80,5 +80,5 @@ DatabaseEntry MakeDatabaseEntry(std::string_view call, std::string_view prov);
 // The line of one QSO in the partial check's list.
 std::string PartialCheckLine(const QsoRecord& r);
 
-// Tests: the database empty and unchanged, its reserve given back.
+// Start state: the database empty and unchanged, its reserve given back.
 void ResetCallDatabase();

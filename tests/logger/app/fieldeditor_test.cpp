@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/app/startup.h"
 #include "logger/app/testing.h"
 #include "logger/commands/commandwords.h"
 #include "logger/keyer/keyer.h"
@@ -33,21 +34,15 @@ class Editors : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
+    ResetModules();
     SetQsoCapacity(40);
     AllocateLog();
     SetTextWindow(2, 10, 60, 17);
     SetBackground(2);
     SetTextColour(15);
     ClearWindow();
-    InitPopups();
-    EntryFlags() = {};
-    SetInsertMode(false);
-    SetFixPrefix(false);
-    ResetKeyer();
-    ResetParameters();
     Params().StationCall = "PA0XYZ";
     SetDefaultCwMemories();
-    ZeroTallies();
   }
   void TearDown() override {
     ResetKeyer();

@@ -48,8 +48,7 @@ class Logger : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    ResetParameters();
-    EntryFlags() = {};
+    ResetModules();
   }
   void TearDown() override {
     ReleaseLog();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
@@ -35,12 +36,8 @@ class Words : public testdir::InTempDir {
   Words() { port_text_ = "COM1=sim\nCOM2=sim\nLPT1=sim\nLPT2=sim\n"; }
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
-    ResetKeyer();
-    ResetMemories();
-    SetFixPrefix(false);
-    ZeroTallies();
     SetQsoCapacity(40);
     AllocateLog();
     SetKeyPort(kCom1);

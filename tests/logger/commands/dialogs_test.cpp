@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/commands/clockdialog.h"
 #include "logger/commands/quit.h"
 #include "logger/commands/search.h"
@@ -27,8 +28,8 @@ class Dialogs : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
     SetQsoCapacity(40);
     AllocateLog();
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -38,8 +39,8 @@ class Notebook : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetNotebook();
     SetQsoCapacity(40);
     AllocateLog();
     SelectLogWindow();

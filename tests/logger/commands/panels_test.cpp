@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/commands/helppages.h"
 #include "logger/commands/statuspanel.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "toolkit/window.h"
@@ -23,10 +24,7 @@ class Panels : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    InitPopups();
-    ResetParameters();
-    ResetKeyer();
-    ResetMemories();
+    ResetModules();
     SetContestName("TEST");
   }
   void TearDown() override { headless::Stop(); }

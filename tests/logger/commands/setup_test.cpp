@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/commands/contestsetup.h"
 #include "logger/log/contest.h"
 #include "logger/log/parameters.h"
@@ -16,8 +17,8 @@ class Setup : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
   }
   static platform::ProgramEnded RunForm() {
     return headless::Run([] { RunContestSetup(); });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/app/startup.h"
 #include "logger/commands/statuspanel.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
@@ -35,10 +36,8 @@ class SetupFiles : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
-    ResetKeyer();
-    ResetMemories();
     SelectLogWindow();
   }
   static platform::ProgramEnded Run(void (*dialog)(), std::initializer_list<key::Code> keys = {}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/log/logstore.h"
@@ -49,11 +50,7 @@ class Keying : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    InitPopups();
-    ResetKeyer();
-    ResetParameters();
-    ResetMemories();
-    EntryFlags() = {};
+    ResetModules();
     Params().StationCall = "PA0XYZ";
     SetDefaultCwMemories();
     SetQsoCapacity(40);

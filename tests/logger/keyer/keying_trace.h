@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "logger/log/parameters.h"
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
+#include "logger/log/parameters.h"
 #include "platform/headless.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
@@ -24,10 +25,9 @@ class KeyerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
+    ResetModules();
     ports::ConfigureFromText("COM1=sim\nLPT1=sim\n");
     sidetone::UseRecorder(true);
-    ResetParameters();
-    ResetKeyer();
     ports::ClearRecorded();
     sidetone::ClearRecorded();
   }

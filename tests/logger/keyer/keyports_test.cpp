@@ -4,6 +4,7 @@
 // the keyer's start from the parameter file and its quit steps.
 #include <gtest/gtest.h>
 
+#include "logger/app/startup.h"
 #include "logger/commands/quit.h"
 #include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
@@ -223,9 +224,8 @@ class KeyerParameterFile : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
-    ResetKeyer();
   }
   void TearDown() override {
     RemoveKeyer();

@@ -10,6 +10,7 @@
 
 #include "logger/app/entryloop.h"
 #include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -28,11 +29,7 @@ class Memories : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    InitPopups();
-    ResetKeyer();
-    ResetParameters();
-    ResetMemories();
-    EntryFlags() = {};
+    ResetModules();
     InstallMacros();
     Params().StationCall = "PA0XYZ";
     SetDefaultCwMemories();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
@@ -37,10 +38,10 @@ class LogFile : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
     SetQsoCapacity(20);
     AllocateLog();
-    ZeroTallies();
   }
   void TearDown() override {
     ReleaseLog();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logger/app/startup.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
 
@@ -11,6 +12,7 @@ class LogStore : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
+    ResetModules();
     SetQsoCapacity(20);
     AllocateLog();
   }

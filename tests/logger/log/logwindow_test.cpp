@@ -5,6 +5,7 @@
 #include <string>
 
 #include "logger/app/fieldeditor.h"
+#include "logger/app/startup.h"
 #include "logger/log/logstore.h"
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -15,6 +16,7 @@ class LogWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
+    ResetModules();
     SetQsoCapacity(3000);
     AllocateLog();
     SelectLogWindow();

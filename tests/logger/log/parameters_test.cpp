@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/log/contest.h"
 #include "platform/headless.h"
@@ -23,8 +24,8 @@ class Parameters : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
-    ResetParameters();
   }
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "contest/qsorecord.h"
+#include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -37,12 +38,10 @@ class Outputs : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    ResetParameters();
+    ResetModules();
     SetContestName("TEST");
     SetQsoCapacity(3001);
     AllocateLog();
-    ZeroTallies();
-    ClearQsoFrequencies();
     ContestParameters& p = Params();
     p.StationCall = "PA0ABC";
     p.ContestModeText = "CW";

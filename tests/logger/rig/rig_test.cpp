@@ -4,6 +4,7 @@
 #include <string>
 
 #include "contest/qsorecord.h"
+#include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/qsofrequency.h"
@@ -31,10 +32,10 @@ class Rig : public testdir::InTempDir {
  protected:
   void SetUp() override {
     testdir::InTempDir::SetUp();
+    ResetModules();
     SetContestName("TEST");
     SetQsoCapacity(100);
     AllocateLog();
-    ClearQsoFrequencies();
   }
   void TearDown() override {
     rig::StopRig();

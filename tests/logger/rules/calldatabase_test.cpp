@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "logger/app/startup.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "platform/console.h"
@@ -25,7 +26,7 @@ class CallDatabase : public testdir::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    ResetCallDatabase();
+    ResetModules();
     SetQsoCapacity(50);
     AllocateLog();
     SetEntryRow(1);

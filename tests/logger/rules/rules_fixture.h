@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "contest/qsorecord.h"
+#include "logger/app/startup.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -37,11 +38,9 @@ class RulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    InitPopups();
+    ResetModules();
     SetQsoCapacity(3001);
     AllocateLog();
-    ZeroTallies();
-    EntryFlags() = {};
     Params().DbaseOn = false;
     SetEntryRow(1);
     SelectLogWindow();
