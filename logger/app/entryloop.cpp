@@ -269,6 +269,34 @@ State Complete() {
 
 }  // namespace
 
+void LeaveLoggedQso() {
+  const std::uint16_t n = CurQso();
+  if (n >= NextQso()) return;
+  QsoRecord& r = CurrentRecord();
+  const int x = CursorX(), y = CursorY();
+  const QsoRecordBytes as_left = RecordToBytes(r);
+  KeepLoggableEntryLine();
+  if (!EntryLineChanged()) {
+    if (RecordToBytes(r) != as_left) {  // a restored call or province is shown again
+      ShowLogLine(n, Row());
+      PlaceCursor(x, y);
+    }
+    return;
+  }
+  // As the call check and the completion of a re-edited QSO do.
+  QsoEntryFlags& flags = EntryFlags();
+  flags.duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  r.Points = flags.duplicate ? 0 : 1;
+  RecountLog(n);
+  SelectLogWindow();
+  ShowLogLine(n, Row());
+  WriteQso(n);
+  AcceptEntryLine();
+  ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));
+  flags = {};
+  SelectLogWindow();
+  PlaceCursor(x, y);
+}
 bool DatabaseHit() { return g_database_hit; }
 
 std::string LogFullMessage() {
@@ -279,6 +307,7 @@ void EntryLoop() {
   State state = State::kLineStart;
   std::uint8_t call_code = kEditing;
   for (;;) {
+    NoteEntryLine();
     switch (state) {
       case State::kLineStart:
         state = LineStart();

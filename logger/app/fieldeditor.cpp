@@ -6,6 +6,7 @@
 
 #include "contest/provinces.h"
 #include "contest/qsorecord.h"
+#include "logger/app/entryloop.h"
 #include "logger/app/testing.h"
 #include "logger/commands/clockdialog.h"
 #include "logger/commands/commandwords.h"
@@ -436,6 +437,11 @@ bool Done(F f, Args... args) {
 bool NewQso() { return CurQso() == NextQso(); }
 bool CanGoBack() { return CurQso() > 1; }
 bool CanGoOn() { return CurQso() < NextQso(); }
+// Before a move: a changed logged QSO on the line is written first.
+bool Leave() {
+  LeaveLoggedQso();
+  return true;
+}
 
 // Carries out one action; false when it did not take place (its condition
 // not met), so that its exit code is not set either.
@@ -491,15 +497,15 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       ShowEditCursor();
       return true;
     case Act::kJumpToLast:
-      return Done(JumpToLast);
+      return Leave() && Done(JumpToLast);
     case Act::kJumpToFirst:
-      return Done(JumpToFirst);
+      return Leave() && Done(JumpToFirst);
     case Act::kJumpToQso:
-      return Done(JumpToQso);
+      return Leave() && Done(JumpToQso);
     case Act::kConfirmClock:
       return Done(ConfirmClock);
     case Act::kSearchLog:
-      return Done(SearchLog);
+      return Leave() && Done(SearchLog);
     case Act::kSearchDatabase:
       return Done(SearchDatabase);
     case Act::kEditQsoTime:
@@ -530,17 +536,17 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       if (g_cursor_pos < e.max_length) MoveTo(e, g_cursor_pos + 1);
       return true;
     case Act::kStepBack:
-      return CanGoBack() && Done(StepBack);
+      return CanGoBack() && Leave() && Done(StepBack);
     case Act::kStepForward:
-      return CanGoOn() && Done(StepForward);
+      return CanGoOn() && Leave() && Done(StepForward);
     case Act::kPageBack:
-      return CanGoBack() && Done(PageBack);
+      return CanGoBack() && Leave() && Done(PageBack);
     case Act::kPageForward:
-      return CanGoOn() && Done(PageForward);
+      return CanGoOn() && Leave() && Done(PageForward);
     case Act::kScrollToFirst:
-      return CanGoBack() && Done(ScrollToFirst);
+      return CanGoBack() && Leave() && Done(ScrollToFirst);
     case Act::kScrollToLast:
-      return CanGoOn() && Done(ScrollToLast);
+      return CanGoOn() && Leave() && Done(ScrollToLast);
   }
   return false;
 }

@@ -33,6 +33,7 @@ void SaveParameters() {
 // What must reach the disk however the program ends: the parameter file, the
 // log and a changed call database.
 void SaveContest() {
+  KeepLoggableEntryLine();
   SaveParameters();
   SaveLog();
   SaveCallDatabase();
@@ -72,6 +73,7 @@ void QuitSequence(QuitSteps& steps) {
   ClearWindow();
   // From here the sequence saves; a signal must not save again behind it.
   platform::SetSaveSteps(nullptr);
+  KeepLoggableEntryLine();
   SaveParameters();
   SaveLog();
   ReleaseLog();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "contest/provinces.h"
 #include "platform/exit.h"
 
 namespace {
@@ -18,6 +19,13 @@ struct LogStore {
 };
 
 LogStore g;
+
+// The entry line's logged QSO as it was when the line came to it.
+struct EntryLineCopy {
+  std::uint16_t slot = 0;
+  QsoRecord record{};
+};
+EntryLineCopy g_entry_copy;
 
 constexpr int kStartBand = 4;  // "20 "
 constexpr int kStartMode = 1;  // "SSB"
@@ -40,6 +48,7 @@ QsoRecord FreshRecord(std::uint16_t n) {
 }
 
 void AllocateLog() {
+  g_entry_copy = {};
   g.slots.clear();
   g.slots.reserve(g.capacity);
   for (std::uint16_t n = 1; n <= g.capacity && n != 0; ++n) g.slots.push_back(FreshRecord(n));
@@ -112,4 +121,30 @@ void FinishLoad(std::uint16_t k) {
 void SetFreeSlotCalls(std::string_view call) {
   for (std::uint32_t n = g.next_qso; n <= g.slots.size(); ++n)
     Slot(static_cast<std::uint16_t>(n)).Call = call;
+}
+
+void NoteEntryLine() {
+  if (g_entry_copy.slot == g.cur_qso || !SlotExists(g.cur_qso)) return;
+  g_entry_copy.slot = g.cur_qso;
+  g_entry_copy.record = Slot(g.cur_qso);
+}
+
+bool EntryLineChanged() {
+  const std::uint16_t n = g.cur_qso;
+  if (n != g_entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return false;
+  return RecordToBytes(Slot(n)) != RecordToBytes(g_entry_copy.record);
+}
+
+void AcceptEntryLine() {
+  if (!SlotExists(g.cur_qso)) return;
+  g_entry_copy.slot = g.cur_qso;
+  g_entry_copy.record = Slot(g.cur_qso);
+}
+
+void KeepLoggableEntryLine() {
+  const std::uint16_t n = g.cur_qso;
+  if (n != g_entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return;
+  QsoRecord& r = Slot(n);
+  if (r.Call.empty()) r.Call = g_entry_copy.record.Call;
+  if (!IsProvinceCode(r.Prov.view())) r.Prov = g_entry_copy.record.Prov;
 }

@@ -80,3 +80,17 @@ void FinishLoad(std::uint16_t k);
 // The word FIXPA: the call of every slot not yet logged (NextQso..QsoCapacity)
 // becomes call ("PA", or empty).
 void SetFreeSlotCalls(std::string_view call);
+
+// The logged QSO on the entry line as it stood when the line came to it, so
+// that a change is known and can be written when the line leaves it.
+// NoteEntryLine keeps a copy of slot CurQso whenever CurQso moved since the
+// last call (the entry loop calls it before every field).
+void NoteEntryLine();
+// Slot CurQso is a logged QSO that differs from its copy.
+bool EntryLineChanged();
+// The copy becomes the slot as it is now (after it was written).
+void AcceptEntryLine();
+// A logged QSO on the entry line keeps its old call when its call field was
+// left empty, and its old province when the province is no province code:
+// what no completed QSO can hold never reaches the log.
+void KeepLoggableEntryLine();
