@@ -49,8 +49,13 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 // Sets one label's lines into box, as large as fits (at most kMaxFontPoints).
-void DrawLabel(cairo_t* cr, const Box& box, const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
+void DrawLabel(cairo_t* cr, const Box& box, const std::vector<std::string>& all_lines) {
+  // Empty lines at the end (the feed to the next label on a roll) take no room.
+  std::size_t count = all_lines.size();
+  while (count > 0 && Trimmed(all_lines[count - 1]).empty()) --count;
+  if (count == 0) return;
+  const std::vector<std::string> lines(all_lines.begin(),
+                                       all_lines.begin() + static_cast<std::ptrdiff_t>(count));
   std::size_t longest = 1;
   for (const std::string& line : lines) longest = std::max(longest, Trimmed(line).size());
   cairo_set_font_size(cr, 1.0);

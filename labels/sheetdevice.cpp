@@ -61,7 +61,7 @@ std::string SheetTarget() { return SheetFileName(); }
 
 void SheetChosen() {
   SetBackground(0);
-  constexpr int kWidth = 32;
+  constexpr int kWidth = 34;
   const int rows = static_cast<int>(sheet::kSheets.size());
   OpenPopup(79 - kWidth, 16, 79, 17 + rows, " SHEET ", 11, 15);
   ClearWindow();

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# End-to-end test of QSL labels on a label sheet in a real terminal: the
+# device SHEET (PDF) and an A4 3 x 7 sheet are chosen from their menus,
+# three QSOs are queued with Enter and Y (each gets "<--QSL"), F8 writes them
+# from cell 2; the PDF is read back with poppler's pdfinfo and pdftotext, one
+# label per cell; then the program is quit with Esc, Y.
+#   usage: labels_sheet.sh BUILD_DIR
+set -u
+
+build=${1:?usage: labels_sheet.sh BUILD_DIR}
+bin=$build/morlik-qsl
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed"; exit 1; }
+if ! command -v pdfinfo >/dev/null 2>&1 || ! command -v pdftotext >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: pdfinfo/pdftotext missing (poppler-utils)"
+    exit 1
+  fi
+  echo "SKIP: pdfinfo/pdftotext missing (poppler-utils, scripts/install-deps.sh)"
+  exit 77
+fi
+[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
+bin=$(cd "$(dirname "$bin")" && pwd)/morlik-qsl
+
+export LANG=C.UTF-8
+export MORLIK_SOUND=off
+work=$(mktemp -d)
+sock="morlik-sheet-$$-$RANDOM"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+
+cd "$work" || exit 1
+printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > SMITH.USR
+field() {
+  printf "\\$(printf '%03o' "${#1}")"
+  printf '%s' "$1"
+  head -c $(($2 - ${#1})) /dev/zero
+}
+qso() { # nr time band call
+  field "$(printf '%4d' "$1")" 4
+  field 060626 6
+  field "$2" 4
+  field "$3" 3
+  field "$4" 14
+  field 599 3
+  field 599 3
+  field NH 2
+  field "CW " 3
+  field "" 2
+  printf '\001'
+}
+{
+  qso 1 1201 "80 " PA3ABC
+  qso 2 1203 "80 " PD0XYZ
+  qso 3 1207 "40 " DL/PA0ABCDEF/P
+  qso 4 1215 "40 " PE2BB
+} > VARN.LOG
+
+run="cd $(printf '%q' "$work") && $(printf '%q' "$bin"); echo EXIT-\$?; sleep 60"
+start_pane "$run"
+wait_for "OPERATOR FILE" || fail "no operator menu"
+tm send-keys Enter
+wait_for "LOG FILE" || fail "no log menu"
+tm send-keys Enter
+wait_for " VARN.LOG " || fail "the log VARN was not read"
+wait_for "F8  - SHEET" || fail "the help box does not name F8"
+wait_for "C. SHEET (PDF)" || fail "the device box has no sheet"
+
+# --- the device and the sheet ------------------------------------------------------
+tm send-keys F3
+sleep 0.3
+tm send-keys c Enter
+wait_for "A. A4 3 x 7  70 x 42.3" || fail "no menu of sheets"
+tm send-keys Enter
+wait_for "TARGET: VARN.PDF" || fail "the selection box does not name VARN.PDF"
+
+# --- three labels queued --------------------------------------------------------------
+for step in first second third; do
+  tm send-keys Enter
+  wait_for "Print this label ? (Y/N)" || fail "Enter shows no print question ($step)"
+  tm send-keys y
+  wait_gone "Print this label ? (Y/N)" || fail "the question stays ($step)"
+  sleep 0.4
+  tm send-keys Up
+done
+[ "$(screen | grep -cF '<--QSL')" = 3 ] || fail "three QSOs should show <--QSL"
+[ ! -e VARN.PDF ] || fail "the sheet was written before F8"
+
+# --- F8 from cell 2 -------------------------------------------------------------------
+tm send-keys F8
+wait_for "Start at cell (1..21) :" || fail "F8 does not ask for the start cell"
+tm send-keys 2 Enter
+wait_for "VARN.PDF: 3 labels on 1 page" || fail "no report of the written sheet"
+tm send-keys Escape
+wait_gone "VARN.PDF: 3 labels on 1 page" || fail "Esc does not close the report"
+[ "$(pdfinfo VARN.PDF | grep '^Pages:' | tr -s ' ')" = "Pages: 1" ] || fail "VARN.PDF is not one page"
+pdfinfo VARN.PDF | grep -q '^Page size: *595.276 x 841.89 pts (A4)' || fail "VARN.PDF is not A4"
+# Cells of 70 x 42.3 mm from 0.45 mm: cell 2 is the top middle one, 3 the top right, 4 the second row's left.
+cell() { # column row
+  local x=$((($1 - 1) * 198 + 2)) y=$((($2 - 1) * 1199 / 10 + 3))
+  pdftotext -r 72 -x $x -y $y -W 194 -H 114 -layout VARN.PDF - | tr -s ' '
+}
+cell 1 1 | grep -q '[A-Z]' && fail "cell 1 is not empty"
+cell 2 1 | grep -qF "To radio : PE2BB" || fail "cell 2 does not hold QSO 4's label"
+cell 3 1 | grep -qF "To radio : DL/PA0ABCDEF/P" || fail "cell 3 does not hold QSO 3's label"
+cell 1 2 | grep -qF "To radio : PD0XYZ" || fail "cell 4 does not hold QSO 2's label"
+cell 1 2 | grep -qF "Vy 73 & GL de Jan - PA0ABC" || fail "cell 4 lacks the label's last line"
+cell 2 2 | grep -q '[A-Z]' && fail "cell 5 is not empty"
+
+tm send-keys Escape
+wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
+sleep 0.2
+tm send-keys y
+wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
+echo "PASS: labels_sheet"
