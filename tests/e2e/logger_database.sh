@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# End-to-end test of the call database, the notebook and the set-up files in
+# a real terminal. A new contest starts beside a call database with a comment
+# line; the word DBASE switches the database on and shows its size; a known
+# call gets its province filled in, a new call is logged and learned; a note
+# is typed in the notebook and copied into the entry line with Ctrl-Enter;
+# the speed is raised and saved with Ctrl-D, an operator set-up with Ctrl-S.
+# After the quit the database file holds its comment line, the old entries
+# and the two learned calls. A second run starts with the saved speed,
+# lowers it, and loads the operator set-up with Ctrl-L from its list; quitting
+# it without a new call leaves the database file byte for byte.
+#   usage: logger_database.sh BUILD_DIR
+set -u
+
+build=${1:?usage: logger_database.sh BUILD_DIR}
+bin=$build/morlik
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
+bin=$(cd "$(dirname "$bin")" && pwd)/morlik
+
+export LANG=C.UTF-8
+export MORLIK_SOUND=off
+work=$(mktemp -d)
+sock="morlik-database-$$-$RANDOM"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+trap 'tm kill-server >/dev/null 2>&1; sleep 0.2; rm -rf "$work"' EXIT
+
+# The start of a known contest: the help pages when the program shows them, then the clock.
+start_known_contest() {
+  if declare -F close_start >/dev/null; then
+    close_start
+  else
+    wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
+    close_clock
+  fi
+}
+
+cd "$work" || exit 1
+printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
+printf '; calls worked last year\r\nPA0ZZZ        GR\r\npa1yy         nh\r\n' > PA_CALL.DAT
+run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") dbt; echo EXIT-\$?; sleep 60"
+
+start_pane "$run"
+set_up_new_contest DBT
+
+# --- DBASE, the province filled in, a new call learned ------------------------------
+wait_for "DB SIZE     OFF" || fail "the database is not off in a new contest"
+qso 1 dbase Enter
+wait_for "DB SIZE       2" || fail "DBASE does not show the two entries of the file"
+qso 1 pa0zzz Enter
+wait_for "PA0ZZZ         20  59  59   GR" || fail "the database does not fill in GR for PA0ZZZ"
+tm send-keys Enter Enter Enter
+qso 2 pa1new Space nh Enter
+wait_for "   3 " || fail "QSO 2 was not logged"
+
+# --- a note, copied into the entry line ---------------------------------------------
+tm send-keys M-n
+wait_for "NOTEBOOK HELP" || fail "Alt-N opens no notebook"
+tm send-keys pa3not Tab ut Tab "heard on 40" Enter
+wait_for "PA3NOT          UT   HEARD ON 40" || fail "the note is not in the notebook window"
+tm send-keys Up C-j
+wait_gone "NOTEBOOK HELP" || fail "Ctrl-Enter does not close the notebook"
+wait_for "   3      PA3NOT" || fail "the note's call is not on the entry line"
+tm send-keys Enter Enter Enter
+wait_for "PA3NOT         20  59  59   UT" || fail "the note's province is not in the province field"
+tm send-keys Enter
+wait_for "   4 " || fail "QSO 3 was not logged"
+tm send-keys C-n
+wait_for "NOTE-BOOK SAVED -> DBT.NOT" || fail "Ctrl-N shows no note"
+
+# --- set-up files -------------------------------------------------------------------
+tm send-keys C-Right
+wait_for "SPEED     :  24 WPM" || fail "Ctrl-Right does not raise the speed to 24"
+tm send-keys C-d
+wait_for "START SETUP SAVED -> DEFAULT.SET" || fail "Ctrl-D shows no note"
+tm send-keys C-s
+wait_for "SAVE SETUP" || fail "Ctrl-S asks for no operator"
+tm send-keys jan Enter
+wait_gone "SAVE SETUP" || fail "the operator dialog stays open"
+
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
+tm send-keys y
+wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
+
+want=$(printf '; calls worked last year\r\nPA0ZZZ        GR\r\nPA1YY         NH\r\nPA1NEW        NH\r\nPA3NOT        UT\r\n' | od -An -tx1)
+got=$(od -An -tx1 PA_CALL.DAT)
+[ "$want" = "$got" ] || fail "PA_CALL.DAT does not hold the comment, the old entries and the learned ones: $(cat -A PA_CALL.DAT)"
+[ "$(tr -d '\r' < DEFAULT.SET | sed -n 1p)" = 24 ] || fail "DEFAULT.SET does not keep the speed 24"
+[ "$(tr -d '\r' < DEFAULT.SET | sed -n 10p)" = TRUE ] || fail "DEFAULT.SET does not keep the database on"
+[ -f JAN.SET ] || fail "Ctrl-S wrote no JAN.SET"
+[ "$(wc -c < DBT.NOT)" -eq 38 ] || fail "DBT.NOT does not hold one note"
+database=$(od -An -tx1 PA_CALL.DAT)
+
+# --- a second run: the start set-up, then the operator set-up from the list ----------
+tm kill-server >/dev/null 2>&1
+sleep 0.2
+start_pane "$run"
+start_known_contest
+wait_for "SPEED     :  24 WPM" || fail "DEFAULT.SET was not loaded at start"
+wait_for "DB SIZE       4" || fail "the database is not on with its four entries"
+tm send-keys C-Left
+wait_for "SPEED     :  22 WPM" || fail "Ctrl-Left does not lower the speed"
+tm send-keys C-l
+wait_for "LOAD SETUP" || fail "Ctrl-L shows no list of set-up files"
+wait_for "A.  DEFAULT" || fail "DEFAULT.SET is not offered"
+wait_for "B.  JAN" || fail "JAN.SET is not offered"
+tm send-keys b Enter
+wait_for "SETUP     :   JAN.SET" || fail "the status panel does not name JAN.SET"
+wait_for "SPEED     :  24 WPM" || fail "JAN.SET's speed was not loaded"
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
+tm send-keys y
+wait_for "EXIT-0" || fail "the second run did not end with exit code 0"
+[ "$(od -An -tx1 PA_CALL.DAT)" = "$database" ] || fail "a run without a learned call changed PA_CALL.DAT"
+echo "PASS"

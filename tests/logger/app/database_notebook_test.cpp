@@ -1,0 +1,107 @@
+// The whole logger with the call database on and the notebook: what the
+// entry line fills in and learns, and a note copied into the QSO being typed,
+// through the real editors and entry loop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logger/commands/notebook.h"
+#include "logger/log/logwindow.h"
+#include "logger/rules/calldatabase.h"
+#include "tests/logger/app/scenario.h"
+
+namespace {
+
+using scenario::Logger;
+
+constexpr std::string_view kDatabase = "; from last year\r\nPA0ZZZ        GR\r\n";
+
+class DatabaseRun : public Logger {
+ protected:
+  void SetUp() override {
+    Logger::SetUp();
+    ResetCallDatabase();
+    ResetNotebook();
+    WriteParFile();
+    std::string par = testdir::ReadBytes("TEST.PAR");
+    par.replace(par.rfind("FALSE"), 5, "TRUE");  // line 22: the database on
+    testdir::WriteBytes("TEST.PAR", par);
+    testdir::WriteBytes(std::string(kCallDatabaseFile), std::string(kDatabase));
+  }
+  void TearDown() override {
+    ResetCallDatabase();
+    Logger::TearDown();
+  }
+  // Leaves the start's dialogs (the help pages when they are shown, the
+  // clock): a second Esc in the call field only stops CW that is not sent.
+  static void Start() { headless::PressKeys({key::kEsc, key::kEsc}); }
+  static void Quit() { headless::PressKeys({scenario::kAltX, 'y'}); }
+  static std::string ProvOf(const std::string& record) { return record.substr(45, record[44]); }
+};
+
+TEST_F(DatabaseRun, KnownCallGetsItsProvinceOnTheEntryLine) {
+  Start();
+  headless::Type("PA0ZZZ");
+  headless::PressKeys({key::kEnter});
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ("GR", Field(logcol::kProv, 1, 2)) << headless::Dump();
+  EXPECT_TRUE(DatabaseHit());
+}
+
+TEST_F(DatabaseRun, OtherProvinceAndDuplicateAreLearnedAndSavedAtQuit) {
+  Start();
+  headless::Type("PA0ZZZ");  // filled with GR, logged as NH
+  headless::PressKeys({key::kEnter, key::kEnter, key::kEnter, key::kBackspace, key::kBackspace});
+  headless::Type("NH");
+  headless::PressKeys({key::kEnter});
+  headless::Type("PA1AA");  // found nowhere, logged as GR
+  headless::PressKeys({' '});
+  headless::Type("GR");
+  headless::PressKeys({key::kEnter});
+  headless::Type("PA1AA");  // a duplicate: no look-up, learned again
+  headless::PressKeys({' '});
+  headless::Type("GR");
+  headless::PressKeys({key::kEnter});
+  headless::PressKeys({key::AltF(1)});  // 15 m, so PA0ZZZ is no duplicate
+  headless::Type("PA0ZZZ");             // now found twice: NH, the last, is filled in and not learned
+  headless::PressKeys({' ', key::kEnter});
+  Quit();
+  const platform::ProgramEnded end = RunProgram();
+  ASSERT_EQ(0, end.code) << end.message << "\n" << headless::Dump();
+  const std::vector<std::string> records = LogRecords();
+  ASSERT_EQ(4u, records.size());
+  EXPECT_EQ("NH", ProvOf(records[0]));
+  EXPECT_EQ("NH", ProvOf(records[3]));
+  EXPECT_EQ(std::string(kDatabase) +
+                "PA0ZZZ        NH\r\n"
+                "PA1AA         GR\r\n"
+                "PA1AA         GR\r\n",
+            testdir::ReadBytes(std::string(kCallDatabaseFile)));
+}
+
+TEST_F(DatabaseRun, QuitWithoutANewCallLeavesTheFileAlone) {
+  Start();
+  headless::Type("PA0ZZZ");
+  headless::PressKeys({' ', key::kEnter});
+  Quit();
+  ASSERT_EQ(0, RunProgram().code);
+  EXPECT_EQ(1u, LogRecords().size());
+  EXPECT_EQ(kDatabase, testdir::ReadBytes(std::string(kCallDatabaseFile)));
+}
+
+TEST_F(DatabaseRun, NoteCopiedIntoTheEntryLineIsLogged) {
+  Start();
+  headless::PressKeys({key::AltLetter('N')});
+  headless::Type("pa3not");
+  headless::PressKeys({key::kTab});
+  headless::Type("ut");
+  headless::PressKeys({key::kCtrlEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter});
+  Quit();
+  ASSERT_EQ(0, RunProgram().code) << headless::Dump();
+  const std::vector<std::string> records = LogRecords();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("PA3NOT", records[0].substr(22, records[0][21]));
+  EXPECT_EQ("UT", ProvOf(records[0]));
+}
+
+}  // namespace
