@@ -7,6 +7,8 @@
 #include "labels/program.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/keycodes.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -17,7 +19,7 @@ namespace {
 int g_operators_found = 0;
 
 constexpr std::uint8_t kMenuMask = 64;
-constexpr int kWhite = 15, kLightGrey = 7, kLightGreen = 10;
+using namespace colour;
 
 std::string Letters(int count) {
   std::string letters;
@@ -164,7 +166,7 @@ void EnterUserData() {
   WriteText("  Do you wish to save ? (Y/N)");
   PlaceCursor(x + 25, y);
   const std::uint8_t answer = ReadAnswer();
-  if (answer == 13 || answer == 'Y') {
+  if (answer == key::kEnter || answer == 'Y') {
     TextFile file;
     file.Create(s.UsrFile.view());
     file.WriteLine(s.UserCall.view());

@@ -9,6 +9,7 @@
 #include "labels/labelstate.h"
 #include "labels/layouts.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -17,8 +18,7 @@ namespace labels {
 namespace {
 
 constexpr int kRows = 9;
-constexpr int kLightCyan = 11, kLightMagenta = 13, kYellow = 14, kWhite = 15;
-constexpr int kGreen = 2;
+using namespace colour;
 // Pause between the steps of a run to the start or end, so a key can stop it.
 constexpr int kRunStepMs = 10;
 constexpr std::string_view kQslMark = "-";

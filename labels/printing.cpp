@@ -11,8 +11,10 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "platform/keycodes.h"
 #include "platform/printer.h"
 #include "platform/runerror.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace labels {
@@ -22,7 +24,7 @@ namespace {
 PrinterStatusSource g_status_source = nullptr;
 
 constexpr int kTries = 3;
-constexpr int kGreen = 2, kLightGrey = 7, kWhite = 15;
+using namespace colour;
 
 void Beep(int hz, int ms) {
   ToneOn(hz);
@@ -143,7 +145,7 @@ void PrintCommand() {
     ReadKeyChar();
     return;
   }
-  if (key == 27) {
+  if (key == ::key::kEsc) {
     FlushKeyboard();
     return;
   }

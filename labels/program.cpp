@@ -13,7 +13,9 @@
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/exit.h"
+#include "platform/keycodes.h"
 #include "platform/ports.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/video.h"
 #include "toolkit/window.h"
@@ -23,9 +25,7 @@ namespace labels {
 namespace {
 
 constexpr int kScreenWidth = 80, kScreenHeight = 25;
-constexpr int kLightGrey = 7, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
-              kYellow = 14, kWhite = 15;
-constexpr int kBlue = 1, kGreen = 2;
+using namespace colour;
 
 void SelectWholeScreen() { SetTextWindow(1, 1, kScreenWidth, kScreenHeight); }
 
@@ -233,9 +233,9 @@ std::uint8_t ReadCommand(int column, std::uint8_t row) {
   PlaceCursor(column, row);
   do {
     const std::uint8_t key = UpperKey(ReadKeyChar());
-    if (key == 27) {
+    if (key == ::key::kEsc) {
       code = kCmdQuit;
-    } else if (key == 13) {
+    } else if (key == ::key::kEnter) {
       code = kCmdPrint;
     } else if (key == 0) {
       code = ExtendedCommand(ReadKeyChar());

@@ -8,6 +8,7 @@
 #include "labels/labelstate.h"
 #include "labels/printing.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace labels {
@@ -15,7 +16,7 @@ namespace labels {
 namespace {
 
 constexpr std::uint8_t kEntryAttr = 15, kLetterAttr = 11, kMenuMask = 64;
-constexpr int kBlue = 1, kLightRed = 12;
+using namespace colour;
 
 // The size box entries and the selection box's label line, by size.
 struct SizeEntry {

@@ -5,6 +5,7 @@
 
 #include "labels/labelstate.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::size_t g_sheet = 0;
 
-constexpr int kBlue = 1;
+using namespace colour;
 constexpr std::uint8_t kEntryAttr = 15, kLetterAttr = 11, kMenuMask = 64;
 
 void Beep(int hz, int ms) {

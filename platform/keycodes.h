@@ -58,9 +58,21 @@ constexpr Code kCtrlDel = Extended(147);
 constexpr Code kCtrlAt = Extended(3);  // Ctrl-@ / Ctrl-Space: the NUL byte
 
 // Alt-1..Alt-9, Alt-0 are scans 120..129.
-constexpr Code AltDigit(char d) { return Extended(static_cast<std::uint8_t>(d == '0' ? 129 : 119 + (d - '0'))); }
-// Alt-letter: the scan code of the letter's key on the PC keyboard.
-Code AltLetter(char letter);  // 'A'..'Z' or 'a'..'z'; 0 for anything else
+constexpr Code AltDigit(char d) {
+  return Extended(static_cast<std::uint8_t>(d == '0' ? 129 : 119 + (d - '0')));
+}
+// Scan codes of the letter keys, A..Z, on the PC keyboard.
+inline constexpr std::uint8_t kLetterScans[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+// Alt-letter: the scan code of the letter's key on the PC keyboard; 'A'..'Z'
+// or 'a'..'z', 0 for anything else.
+constexpr Code AltLetter(char letter) {
+  const char up = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+  if (up < 'A' || up > 'Z') return 0;
+  return Extended(kLetterScans[up - 'A']);
+}
 
 constexpr Code Ctrl(char letter) { return static_cast<Code>((letter | 0x20) - 'a' + 1); }
 
@@ -69,5 +81,6 @@ static_assert(ShiftF(1) == Extended(84) && ShiftF(10) == Extended(93));
 static_assert(CtrlF(1) == Extended(94) && CtrlF(4) == Extended(97));
 static_assert(AltF(1) == Extended(104) && AltF(4) == Extended(107) && AltF(8) == Extended(111));
 static_assert(AltDigit('1') == Extended(120));
+static_assert(AltLetter('X') == Extended(45) && AltLetter('w') == Extended(17) && AltLetter('1') == 0);
 
 }  // namespace key

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/keycodes.h"
 #include "platform/runerror.h"
 #include "toolkit/utility.h"
 #include "toolkit/video.h"
@@ -84,7 +85,7 @@ int RunMenu(int x1, int y1, int x2, int y2, int initial, std::uint8_t mask, std:
   } while (code != 13 && code != 27);
   ToggleLine(x1, y1, x2, line, mask);
   CursorShow();
-  escaped = code == 27;
+  escaped = code == key::kEsc;
   return line;
 }
 
@@ -190,8 +191,8 @@ void LineInput(std::string& result, int x, int y, int max_length, std::string_vi
     FlushKeyboard();
   else if (ch != 8 && ch != 13 && ch != 27)
     text.assign(1, static_cast<char>(ch));  // typing replaces the initial text
-  while (ch != 13) {
-    if (ch == 27) {
+  while (ch != key::kEnter) {
+    if (ch == key::kEsc) {
       text.clear();
       break;
     }

@@ -13,6 +13,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/log/screenlayout.h"
 #include "logger/log/stamps.h"
 #include "logger/rig/frequencyfile.h"
 #include "logger/rules/calldatabase.h"
@@ -20,6 +21,7 @@
 #include "logger/rules/statistics.h"
 #include "logger/rules/validation.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 
 namespace {
 
@@ -36,8 +38,7 @@ enum class State : std::uint8_t {
 };
 
 // The lower area below the log window, where notes go.
-constexpr int kLowerLeft = 1, kLowerTop = 19, kLowerRight = 61, kLowerBottom = 25;
-constexpr int kBlue = 1, kYellow = 14;
+using namespace colour;
 
 using namespace exitcode;
 
@@ -58,7 +59,7 @@ void ShowAt(int column, std::string_view text) {
 // One note in the lower area; the log window is current again afterwards.
 void ShowLowerNote(std::string_view text) {
   const int x = CursorX(), y = CursorY();
-  SetTextWindow(kLowerLeft, kLowerTop, kLowerRight, kLowerBottom);
+  screen::SelectWindow(screen::kLowerArea);
   SetBackground(kBlue);
   ClearWindow();
   SetTextColour(kYellow);

@@ -20,12 +20,14 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/log/screenlayout.h"
 #include "logger/rig/rigfollow.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
 #include "logger/rules/validation.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 
 namespace {
@@ -33,10 +35,7 @@ namespace {
 int g_cursor_pos = 1;
 
 // Screen regions the editors use.
-constexpr int kLogLeft = 2, kLogTop = 10, kLogRight = 60, kLogBottom = 17;
-constexpr int kLowerLeft = 1, kLowerTop = 19, kLowerRight = 61, kLowerBottom = 25;
-constexpr int kGreen = 2, kBlue = 1, kWhite = 15;
-constexpr int kProvColumn = 42, kPointsColumn = 52;
+using namespace colour;
 
 constexpr std::string_view kSaverText = "VARN(WW) ver 1.0\xE1  op.";
 
@@ -151,13 +150,6 @@ constexpr Cell Do(Act act, std::uint8_t code = kNoCode) { return {act, code}; }
 constexpr KeyRow Same(key::Code k, Cell c) { return {k, c, c, c}; }
 constexpr KeyRow CallOnly(key::Code k, Cell c) { return {k, c, kIgnored, kIgnored}; }
 
-// Alt-letter keys by their scan codes.
-constexpr key::Code kAltW = key::Extended(17), kAltE = key::Extended(18), kAltT = key::Extended(20);
-constexpr key::Code kAltI = key::Extended(23), kAltP = key::Extended(25), kAltS = key::Extended(31);
-constexpr key::Code kAltD = key::Extended(32), kAltF = key::Extended(33), kAltH = key::Extended(35);
-constexpr key::Code kAltK = key::Extended(37), kAltX = key::Extended(45), kAltB = key::Extended(48);
-constexpr key::Code kAltN = key::Extended(49), kAltM = key::Extended(50);
-
 using namespace exitcode;
 
 constexpr Cell kMemory = Do(Act::kMemory, kMemoryKey);
@@ -218,22 +210,22 @@ constexpr KeyRow kKeyTable[] = {
     CallOnly(key::AltF(2), Do(Act::kChangeBand, kPageBandMode)),
     CallOnly(key::AltF(3), Do(Act::kChangeMode, kPageBandMode)),
     CallOnly(key::AltF(4), Do(Act::kChangeMode, kPageBandMode)),
-    Same(kAltW, Do(Act::kWipe, kLineWiped)),
+    Same(key::AltLetter('W'), Do(Act::kWipe, kLineWiped)),
     Same(key::AltF(8), Do(Act::kWipe, kLineWiped)),
-    Same(kAltI, Do(Act::kToggleInsert)),
-    Same(kAltK, Do(Act::kKeyboardCw, kKeyerControl)),
-    Same(kAltX, Code(kQuit)),
-    CallOnly(kAltE, Do(Act::kJumpToLast, kRedisplay)),
-    CallOnly(kAltB, Do(Act::kJumpToFirst, kRedisplay)),
+    Same(key::AltLetter('I'), Do(Act::kToggleInsert)),
+    Same(key::AltLetter('K'), Do(Act::kKeyboardCw, kKeyerControl)),
+    Same(key::AltLetter('X'), Code(kQuit)),
+    CallOnly(key::AltLetter('E'), Do(Act::kJumpToLast, kRedisplay)),
+    CallOnly(key::AltLetter('B'), Do(Act::kJumpToFirst, kRedisplay)),
     CallOnly(key::AltDigit('1'), Do(Act::kJumpToQso, kRedisplay)),
-    CallOnly(kAltT, Do(Act::kConfirmClock, kRedisplay)),
-    CallOnly(kAltP, Code(kPartialCheck)),
-    CallOnly(kAltS, Do(Act::kSearchLog, kRedisplay)),
-    CallOnly(kAltD, Do(Act::kSearchDatabase)),
-    CallOnly(kAltF, Do(Act::kEditQsoTime, kRedisplay)),
-    CallOnly(kAltH, Do(Act::kHelp, kRedisplay)),
-    CallOnly(kAltN, Do(Act::kNotebook, kRedisplay)),
-    CallOnly(kAltM, Do(Act::kScreenSaver)),
+    CallOnly(key::AltLetter('T'), Do(Act::kConfirmClock, kRedisplay)),
+    CallOnly(key::AltLetter('P'), Code(kPartialCheck)),
+    CallOnly(key::AltLetter('S'), Do(Act::kSearchLog, kRedisplay)),
+    CallOnly(key::AltLetter('D'), Do(Act::kSearchDatabase)),
+    CallOnly(key::AltLetter('F'), Do(Act::kEditQsoTime, kRedisplay)),
+    CallOnly(key::AltLetter('H'), Do(Act::kHelp, kRedisplay)),
+    CallOnly(key::AltLetter('N'), Do(Act::kNotebook, kRedisplay)),
+    CallOnly(key::AltLetter('M'), Do(Act::kScreenSaver)),
     {key::kHome, Do(Act::kHome), Do(Act::kHome, kRedisplay), kIgnored},
     {key::kEnd, Do(Act::kEndBehind), Do(Act::kEndOnLast), kIgnored},
     Same(key::kLeft, Do(Act::kLeft)),
@@ -618,7 +610,7 @@ void ProvinceEditor(int column, int& row, int max_length, ShortString<2>& field,
 
 void ShowMatchingCalls(std::string_view typed) {
   const int x0 = CursorX(), y0 = CursorY();
-  SetTextWindow(kLowerLeft, kLowerTop, kLowerRight, kLowerBottom);
+  screen::SelectWindow(screen::kLowerArea);
   SetBackground(kBlue);
   ClearWindow();
   SetTextColour(kWhite);
@@ -636,7 +628,7 @@ void ShowMatchingCalls(std::string_view typed) {
       y = 1;
     }
   }
-  SetTextWindow(kLogLeft, kLogTop, kLogRight, kLogBottom);
+  screen::SelectWindow(screen::kLogWindow);
   SetBackground(kGreen);
   SetTextColour(kWhite);
   PlaceCursor(x0, y0);
@@ -653,9 +645,9 @@ void WipeEntryLine(int row) {
   r.Call = FixPrefix() ? "PA" : "";
   r.Rs = DefaultRstOf(ModeIndex());
   r.Rr = DefaultRstOf(ModeIndex());
-  PlaceCursor(kProvColumn, row);
+  PlaceCursor(logcol::kProv, row);
   WriteText("    ");
-  PlaceCursor(kPointsColumn, row);
+  PlaceCursor(logcol::kPoints, row);
   WriteText("0");
 }
 

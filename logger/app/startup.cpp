@@ -28,6 +28,7 @@
 #include "logger/log/note.h"
 #include "logger/log/parameters.h"
 #include "logger/log/qsofrequency.h"
+#include "logger/log/screenlayout.h"
 #include "logger/log/startnotes.h"
 #include "logger/outputs/contestlog.h"
 #include "logger/rig/frequencyfile.h"
@@ -48,7 +49,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 80, kScreenHeight = 25;
 constexpr int kMaxTypedName = 127;  // what line input takes
 
 // The note line has room for 35 characters.
@@ -56,7 +56,7 @@ constexpr std::string_view kNormalPriorityNote = "CW: normal priority, see READM
 static_assert(kNormalPriorityNote.size() <= kNoteMaxLength);
 constexpr std::string_view kNamePrompt = "Enter file name (max. 8 char) : ";
 
-void SelectWholeScreen() { SetTextWindow(1, 1, kScreenWidth, kScreenHeight); }
+void SelectWholeScreen() { screen::SelectWindow(screen::kWhole); }
 
 // The name typed below the list of archived contests.
 void AskForContestName(const std::string& refused_message) {
@@ -75,7 +75,7 @@ void AskForContestName(const std::string& refused_message) {
     if (name.size() > kMaxContestName) {
       PlaceCursor(1, 1);
       ClearToLineEnd();
-      WriteText(InvalidNameMessage(name).substr(0, kScreenWidth - 1));
+      WriteText(InvalidNameMessage(name).substr(0, screen::kWidth - 1));
     }
   }
   ClosePopup();

@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -32,8 +33,7 @@ namespace {
 
 bool g_fix_prefix = false;
 
-constexpr int kMagenta = 5, kBrown = 6, kLightGrey = 7, kBlue = 1, kCyan = 3;
-constexpr int kGreen = 2, kLightCyan = 11, kWhite = 15;
+using namespace colour;
 
 constexpr std::uint16_t kModemControlOffset = 4, kParallelControlOffset = 2;
 constexpr std::uint8_t kRtsBit = 0x02;

@@ -12,6 +12,7 @@
 #include "logger/log/note.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::uint16_t g_next = 1;
 std::uint16_t g_cur = 1;
 int g_row = 1;
 
-constexpr int kBlue = 1, kGreen = 2;
+using namespace colour;
 constexpr std::uint8_t kFrameAttr = 11;
 
 // The help box and the notebook window (its inside is five rows of 43).

@@ -11,6 +11,7 @@
 #include "logger/rules/calldatabase.h"
 #include "platform/console.h"
 #include "platform/exit.h"
+#include "platform/keycodes.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -56,7 +57,7 @@ void QuitDialog(QuitSteps& steps) {
   PlaceCursor(21, 1);
   const std::uint16_t answer = ReadKeyCode();
   ClosePopup();
-  if (answer == 'Y' || answer == 'y' || answer == 13) QuitSequence(steps);
+  if (answer == 'Y' || answer == 'y' || answer == key::kEnter) QuitSequence(steps);
   SelectLogWindow();
   PlaceCursor(14, EntryRow());
   WriteText(std::string(14, ' '));

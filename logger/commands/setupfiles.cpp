@@ -14,6 +14,7 @@
 #include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr Kind kLineKinds[kSetupLines] = {Kind::kInteger, Kind::kInteger, Kind::
 constexpr std::size_t kFlagLength = 14;
 constexpr std::string_view kTrue = "TRUE", kFalse = "FALSE";
 
-constexpr int kBlack = 0, kGreen = 2;
+using namespace colour;
 
 // The save and load windows.
 constexpr int kSaveLeft = 45, kSaveTop = 3, kSaveRight = 72, kSaveBottom = 5;

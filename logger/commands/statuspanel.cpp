@@ -1,19 +1,20 @@
 // The status panel and the boxes beside it; see statuspanel.h. Foreground only.
 #include "logger/commands/statuspanel.h"
 
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
-#include "logger/keyer/keyer.h"
-#include "logger/keyer/memories.h"
+#include "logger/log/screenlayout.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
 namespace {
 
-constexpr int kPanelLeft = 2, kPanelTop = 1, kPanelRight = 61, kPanelBottom = 8;
-constexpr int kCyan = 3, kRed = 4, kWhite = 15;
+using namespace colour;
 
 struct FieldPlace {
   StatusField field;
@@ -33,7 +34,7 @@ constexpr const FieldPlace& PlaceOf(StatusField field) {
 }
 static_assert(PlaceOf(StatusField::kLoop).column == 46 && PlaceOf(StatusField::kLoop).row == 8);
 
-void SelectPanel() { SetTextWindow(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom); }
+void SelectPanel() { screen::SelectWindow(screen::kStatusPanel); }
 
 void WriteAt(int x, int y, std::string_view text) {
   PlaceCursor(x, y);

@@ -6,6 +6,7 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "platform/filelock.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -13,7 +14,7 @@ namespace {
 std::string g_contest_name;
 platform::FileLock g_lock;
 
-constexpr int kYellow = 14;
+using namespace colour;
 
 // The list of archived contests: five names a row, 14 columns apart.
 constexpr int kNamesPerRow = 5, kMaxListRows = 11, kRowsPerPage = 12, kNameStep = 14;

@@ -17,12 +17,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "logger/log/screenlayout.h"
+#include "toolkit/colours.h"
+
 // The window and its colours.
-constexpr int kLogWindowLeft = 2, kLogWindowTop = 10, kLogWindowRight = 60, kLogWindowBottom = 17;
+constexpr int kLogWindowLeft = screen::kLogWindow.left, kLogWindowTop = screen::kLogWindow.top;
+constexpr int kLogWindowRight = screen::kLogWindow.right, kLogWindowBottom = screen::kLogWindow.bottom;
 constexpr int kLogWindowRows = kLogWindowBottom - kLogWindowTop + 1;
 static_assert(kLogWindowRows == 8);
-constexpr int kLogBackground = 2;   // green
-constexpr int kLogTextColour = 15;  // white
+constexpr int kLogBackground = colour::kGreen;
+constexpr int kLogTextColour = colour::kWhite;
 
 // Columns of the fields on a log line, counted inside the window.
 namespace logcol {

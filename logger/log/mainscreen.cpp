@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "logger/log/logwindow.h"
+#include "logger/log/screenlayout.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace {
 
-constexpr int kScreenWidth = 80, kScreenHeight = 25;
-constexpr int kLightCyan = 11, kLightGrey = 7;
+using namespace colour;
 
 // The column header in the top line of the log window's frame.
 struct HeaderLabel {
@@ -31,7 +32,7 @@ constexpr std::array<HeaderLabel, 10> kHeader = {{{7, "#"},
                                                   {56, "MULT"}}};
 static_assert(kHeader.back().column + 4 == kHeaderColumn + kHeaderLength);
 
-void SelectWholeScreen() { SetTextWindow(1, 1, kScreenWidth, kScreenHeight); }
+void SelectWholeScreen() { screen::SelectWindow(screen::kWhole); }
 
 void DrawColumnHeader() {
   SelectWholeScreen();
@@ -57,7 +58,8 @@ void DrawMainScreen() {
   ClearWindow();
   PlaceCursor(63, 1);
   WriteText("TIME -");
-  DrawDoubleFrame(1, 9, 61, 18, kLightGrey);
+  DrawDoubleFrame(screen::kLogFrame.left, screen::kLogFrame.top, screen::kLogFrame.right,
+                  screen::kLogFrame.bottom, kLightGrey);
   PlaceCursor(66, 24);
   WriteText("Alt-H   HELP");
   DrawColumnHeader();

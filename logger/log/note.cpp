@@ -3,12 +3,12 @@
 
 #include "logger/log/logwindow.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 
 namespace {
 constexpr int kNoteLeft = 14;
-constexpr int kMagenta = 5;
-constexpr int kWhite = 15;
+using namespace colour;
 }  // namespace
 
 void ShowNote(int row, std::string_view text) {

@@ -9,6 +9,7 @@
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -25,7 +26,7 @@ const std::string kDashes = " " + std::string(62, '-');
 constexpr int kDialogLeft = 15, kDialogTop = 7, kDialogRight = 65, kDialogBottom = 20;
 constexpr std::string_view kDialogTitle = " C O N T E S T   L O G   P R I N T I N G ";
 constexpr std::uint8_t kTitleAttr = 10, kFrameAttr = 11;
-constexpr int kWhite = 15, kBlue = 1;
+using namespace colour;
 constexpr int kRigInputColumn = 15, kPageInputColumn = 23, kPageRow = 11;
 
 class Page {

@@ -7,9 +7,11 @@
 
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/screenlayout.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -34,7 +36,7 @@ struct Database {
 };
 Database g_db;
 
-constexpr int kBlue = 1, kGreen = 2, kWhite = 15;
+using namespace colour;
 constexpr std::uint16_t kEsc = 27;
 
 // The search windows.
@@ -46,9 +48,9 @@ constexpr int kFoundPerPage = 22;
 static_assert(kFoundBottom - kSearchTop - 1 == kFoundPerPage, "one page fills the window's rows");
 
 // The partial check's list: the dupe window area, six QSOs a page.
-constexpr int kListLeft = 1, kListTop = 19, kListRight = 61, kListBottom = 25;
+constexpr screen::Rect kList = screen::kLowerArea;
 constexpr int kHitsPerPage = 6;
-static_assert(kHitsPerPage < kListBottom - kListTop + 1, "a full page leaves its last line end room");
+static_assert(kHitsPerPage < kList.Height(), "a full page leaves its last line end room");
 
 // A text that is empty is found nowhere.
 bool Contains(std::string_view haystack, std::string_view needle) {
@@ -194,7 +196,7 @@ std::string PartialCheckLine(const QsoRecord& r) {
 void PartialCheck(std::string_view text) {
   const std::string wanted(text);  // the text may be the entry line's own call
   SetBackground(kBlue);
-  SetTextWindow(kListLeft, kListTop, kListRight, kListBottom);
+  screen::SelectWindow(kList);
   ClearWindow();
   SetTextColour(kWhite);
   int hits = 0;

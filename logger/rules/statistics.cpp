@@ -11,17 +11,18 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/log/screenlayout.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/video.h"
 #include "toolkit/window.h"
 
 namespace {
 
-constexpr int kPanelLeft = 62, kPanelTop = 2, kPanelRight = 80, kPanelBottom = 23;
-constexpr int kCyan = 3, kBlue = 1, kWhite = 15, kLightRed = 12;
+using namespace colour;
 constexpr int kLineWidth = 17;
 constexpr std::uint8_t kDoubleLine = 205, kBlock = 219;
 constexpr std::uint8_t kBandMark = 0x50;
@@ -94,7 +95,7 @@ std::array<int, 24> QsosPerHour() {
 
 void ShowStatistics(std::uint16_t n) {
   SetBackground(kCyan);
-  SetTextWindow(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom);
+  screen::SelectWindow(screen::kStatisticsPanel);
   ClearWindow();
   SetTextColour(kWhite);
   DrawFixedTexts();

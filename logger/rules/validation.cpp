@@ -9,11 +9,12 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "platform/console.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace {
 
-constexpr int kBlue = 1, kMagenta = 5, kWhite = 15, kLightRed = 12;
+using namespace colour;
 constexpr int kBlinkLightMagenta = 141;
 
 constexpr std::string_view kDigitWarning = " call require a digit...";
@@ -49,7 +50,7 @@ std::string DupeLine(const QsoRecord& r) {
 
 void DrawEmptyDupeWindow() {
   SetBackground(kBlue);
-  SetTextWindow(kDupeLeft, kDupeTop, kDupeRight, kDupeBottom);
+  screen::SelectWindow(kDupeWindow);
   ClearWindow();
   SetTextColour(kWhite);
   WriteLine(kDupeHeader);

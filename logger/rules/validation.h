@@ -19,12 +19,16 @@
 #include <string>
 #include <string_view>
 
+#include "logger/log/screenlayout.h"
+
 constexpr std::array<std::string_view, 9> HomePrefixes = {"PA", "PB", "PC", "PD", "PE",
                                                           "PF", "PG", "PH", "PI"};
 static_assert(HomePrefixes.front() == "PA" && HomePrefixes.back() == "PI");
 
 // The dupe window.
-constexpr int kDupeLeft = 1, kDupeTop = 19, kDupeRight = 61, kDupeBottom = 25;
+constexpr screen::Rect kDupeWindow = screen::kLowerArea;
+constexpr int kDupeLeft = kDupeWindow.left, kDupeTop = kDupeWindow.top;
+constexpr int kDupeRight = kDupeWindow.right, kDupeBottom = kDupeWindow.bottom;
 
 // A warning window on screen row 22, columns 20..45, and a 300 Hz beep of
 // 500 ms, when the call holds no digit.
