@@ -14,7 +14,7 @@ bin=$(cd "$build" && pwd)/morlik
 sock=${MORLIK_IDLE_TMUX:-morlik-idle-$$}
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
 work=$(mktemp -d)
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'tm kill-server >/dev/null 2>&1; sleep 1; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'COM1=sim:keying.txt\n' > PORTS.CFG
 lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR" PA0MOR "" "QRZ?" "RST?" "?" "SRI" "%1 %2 %3"

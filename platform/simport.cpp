@@ -55,7 +55,6 @@ void WriterLoop() {
     }
     const std::uint32_t seen = g_writer_word.load();
     g_writer_parked.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     bool pending = g_writer.stop;
     for (SimPort* p : g_writer.ports) pending = p->HasUnwritten() || pending;
     if (!pending) {
@@ -84,15 +83,17 @@ SimPort::~SimPort() {
 void SimPort::Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept {
   const std::uint64_t seq = next_seq_.load(std::memory_order_relaxed);
   claimed_seq_.store(seq + 1, std::memory_order_relaxed);
-  // A reader that sees any of this entry's new value also sees the claim.
-  std::atomic_thread_fence(std::memory_order_release);
+  // Release stores: a reader that sees any of this entry's new value also sees the claim.
   Entry& e = ring_[seq % kCapacity];
-  e.monotonic_ns.store(monotonic_ns, std::memory_order_relaxed);
-  e.value.store(value, std::memory_order_relaxed);
-  next_seq_.store(seq + 1, std::memory_order_release);
-  if (fd_ < 0) return;
-  // Against the writer's "parked, then look for changes": one of the two sees the other.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  e.monotonic_ns.store(monotonic_ns, std::memory_order_release);
+  e.value.store(value, std::memory_order_release);
+  if (fd_ < 0) {
+    next_seq_.store(seq + 1, std::memory_order_release);
+    return;
+  }
+  // Against the writer's "parked, then look for changes" (both sequentially
+  // consistent): one of the two sees the other.
+  next_seq_.store(seq + 1);
   if (g_writer_parked.load() && g_writer_parked.exchange(false)) WakeParkedWriter();
 }
 
@@ -102,10 +103,9 @@ std::vector<ports::Change> SimPort::Copy(std::uint64_t from, std::uint64_t to) c
   out.reserve(to > from ? to - from : 0);
   for (std::uint64_t s = from; s < to; ++s) {
     const Entry& e = ring_[s % kCapacity];
-    out.push_back({e.monotonic_ns.load(std::memory_order_relaxed), e.value.load(std::memory_order_relaxed)});
+    out.push_back({e.monotonic_ns.load(std::memory_order_acquire), e.value.load(std::memory_order_acquire)});
   }
   // Entries the writer has reached again (or is writing) since are not trusted.
-  std::atomic_thread_fence(std::memory_order_acquire);
   const std::uint64_t claimed = claimed_seq_.load(std::memory_order_relaxed);
   if (claimed > kCapacity + from) {
     const std::uint64_t lost = std::min<std::uint64_t>(claimed - kCapacity - from, out.size());
@@ -146,7 +146,7 @@ bool SimPort::Flush(std::string* error) {
 
 bool SimPort::HasUnwritten() {
   std::lock_guard<std::mutex> file_guard(file_lock_);
-  return fd_ >= 0 && next_seq_.load(std::memory_order_acquire) > written_seq_;
+  return fd_ >= 0 && next_seq_.load() > written_seq_;
 }
 
 void StartFileWriter(std::vector<SimPort*> ports) {
