@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,9 @@ std::string HexText(std::uint32_t value);
 std::string RemoveChar(std::string_view text, char ch);
 // "a".."z" turned into "A".."Z"; every other byte unchanged.
 std::string UpperText(std::string_view text);
+// The number the whole text holds, blanks around it allowed; nothing for
+// anything else (no digits, other characters, too large for a long).
+std::optional<long> WholeNumber(std::string_view text);
 
 // One key: a normal key gives its character code, an extended key its scan
 // code x 256.

@@ -1,7 +1,6 @@
 // Search and jump in the log; see search.h. Foreground only.
 #include "logger/commands/search.h"
 
-#include <charconv>
 #include <string>
 
 #include "logger/log/logstore.h"
@@ -14,18 +13,6 @@ namespace {
 
 constexpr int kMaxSearchText = 12;
 constexpr int kMaxJumpText = 5;
-
-// The number the whole text holds (blanks around it allowed); 0 for anything else.
-long WholeNumber(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  const std::size_t last = text.find_last_not_of(' ');
-  const std::string_view digits = text.substr(first, last - first + 1);
-  long value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
-  return value;
-}
 
 // One step back through the log as the search makes it: on row 1 the window
 // scrolls so that the new CurQso is its first line.
@@ -68,7 +55,7 @@ void JumpToQso() {
   SetTextColour(15);
   PlaceCursor(3, 1);
   WriteText("QSO Nr : ");
-  const long n = WholeNumber(ReadLine(kMaxJumpText));
+  const long n = WholeNumber(ReadLine(kMaxJumpText)).value_or(0);
   ClosePopup();
   SelectLogWindow();
   if (n < 1 || n >= NextQso()) return;

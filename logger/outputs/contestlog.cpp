@@ -185,16 +185,8 @@ std::string DateDashed(std::string_view d) {
 }
 
 int ParseLinesPerPage(std::string_view typed) {
-  const std::size_t first = typed.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  const std::size_t last = typed.find_last_not_of(' ');
-  const std::string_view digits = typed.substr(first, last - first + 1);
-  int value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    if (value <= kMaxLinesPerPage) value = value * 10 + (c - '0');
-  }
-  return value >= kMinLinesPerPage && value <= kMaxLinesPerPage ? value : 0;
+  const std::optional<long> value = WholeNumber(typed);
+  return value && *value >= kMinLinesPerPage && *value <= kMaxLinesPerPage ? static_cast<int>(*value) : 0;
 }
 
 void WriteContestLog(std::string& file) {
