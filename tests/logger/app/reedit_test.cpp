@@ -2,6 +2,7 @@
 // it is left, with the tallies recounted as when it is completed with Enter;
 // a call left empty keeps the old call.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +89,17 @@ TEST_F(ReEdit, QuitAfterEmptyingACallWritesTheOldCall) {
   headless::PressKeys({scenario::kAltX, 'y'});
   const platform::ProgramEnded end = RunProgram();
   EXPECT_EQ(0, end.code) << end.message;
+  EXPECT_EQ(original_, testdir::ReadBytes("TEST.LOG"));
+}
+
+TEST_F(ReEdit, ASignalAfterEmptyingACallWritesTheOldCall) {
+  ConfirmClockThen();
+  headless::PressKeys({key::kUp});
+  for (int i = 0; i < 5; ++i) headless::PressKeys({key::kBackspace});
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);  // still editing the emptied call
+  ASSERT_TRUE(Slot(9).Call.empty());
+  platform::RequestTermination(SIGTERM);
+  EXPECT_EQ(128 + SIGTERM, headless::Run([] { platform::CheckSignals(); }).code);
   EXPECT_EQ(original_, testdir::ReadBytes("TEST.LOG"));
 }
 
