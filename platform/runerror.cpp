@@ -81,7 +81,7 @@ constexpr ErrnoRow kErrnoRows[] = {
     {EDQUOT, dos_error::kDiskWrite},
 };
 
-// The part of this file's path above the source tree ("/work/main/").
+// The part of this file's path, as the compiler named it, above the source tree.
 std::string_view SourceRoot() {
   constexpr std::string_view self = __FILE__;
   constexpr std::string_view tail = "platform/runerror.cpp";

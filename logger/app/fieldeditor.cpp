@@ -290,7 +290,7 @@ key::Code ReadEditorKey() {
   return c;
 }
 
-// Text edits with the old string semantics: a position past the end appends
+// Text edits as the short strings' insert and delete behave: a position past the end appends
 // or deletes nothing, a position before the start counts as 1.
 std::string InsertAt(std::string_view text, int pos, char c) {
   std::string s(text);

@@ -12,7 +12,7 @@
 // stops the sending, or leaves when nothing is being sent; Alt-K and Alt-X
 // leave. It changes neither the F1 loop nor the entry line.
 //
-// Callers: the call, report and province field editors (through their hooks).
+// Callers: the call, report and province field editors.
 // Foreground only; every change of the settings and of the CW send buffer
 // takes the keyer lock (through keyer.h).
 #pragma once
