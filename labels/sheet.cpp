@@ -158,6 +158,7 @@ WriteResult WriteSheet(const Sheet& s, int start_cell, std::string_view name) {
   result.ok = true;
   result.labels = g_queue.size();
   result.pages = PagesFor(s, start_cell, g_queue.size());
+  result.pdf = *pdf;
   g_queue.clear();
   return result;
 }

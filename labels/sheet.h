@@ -85,6 +85,7 @@ struct WriteResult {
   int pages = 0;
   std::size_t labels = 0;
   std::string problem;  // why nothing was written
+  std::string pdf;      // the bytes written
 };
 
 // Writes the queued labels as the PDF file name (a plain name in the current

@@ -1,10 +1,12 @@
 // The sheet device of the label printer; see sheetdevice.h. Foreground only.
 #include "labels/sheetdevice.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "labels/labelstate.h"
 #include "platform/console.h"
+#include "platform/printer.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
@@ -31,9 +33,12 @@ int NumberIn(const std::string& text) {
   return ec == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
-// A box with a message that waits for Esc, like the error box but not one.
-void DoneBox(const std::string& message) {
-  const int width = static_cast<int>(message.size()) + 6;
+// The report of a written sheet, waiting for Esc. With a print queue as the
+// printer, P sends the PDF there as a normal job first.
+void DoneBox(const std::string& message, const std::string& pdf) {
+  const std::string queue = printer::QueueName(State().PrinterPort);
+  const std::string offer = queue.empty() ? "" : "P prints it on " + queue + ",  ";
+  const int width = static_cast<int>(std::max(message.size(), offer.size() + 10)) + 6;
   const int x1 = 40 - width / 2;
   OpenPopup(x1, 12, x1 + width, 15, " SHEET ", 11, 15);
   SetBackground(kBlue);
@@ -42,8 +47,18 @@ void DoneBox(const std::string& message) {
   PlaceCursor(3, 1);
   WriteText(message);
   PlaceCursor(3, 2);
-  WriteText("Press ESC.");
-  while (ReadKeyCode() != 27) {
+  WriteText(offer + "ESC.");
+  for (;;) {
+    const std::uint16_t key = ReadKeyCode();
+    if (key == 27) break;
+    if (queue.empty() || (key != 'P' && key != 'p')) continue;
+    std::string error;
+    const bool sent = printer::PrintDocument(State().PrinterPort, pdf, &error);
+    PlaceCursor(3, 2);
+    ClearToLineEnd();
+    WriteText(sent ? "Sent to " + queue + ".  ESC."
+                   : error.substr(0, static_cast<std::size_t>(width - 12)) + "  ESC.");
+    Beep(sent ? 400 : 200, 200);
   }
   ClosePopup();
 }
@@ -119,7 +134,8 @@ void WriteSheetCommand() {
     return;
   }
   DoneBox(name + ": " + std::to_string(r.labels) + (r.labels == 1 ? " label on " : " labels on ") +
-          std::to_string(r.pages) + (r.pages == 1 ? " page" : " pages"));
+              std::to_string(r.pages) + (r.pages == 1 ? " page" : " pages"),
+          r.pdf);
 }
 
 }  // namespace labels

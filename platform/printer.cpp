@@ -216,6 +216,25 @@ bool SendToQueue(const std::string& name, std::string_view job, std::string* err
 
 }  // namespace
 
+std::string QueueName(int printer) {
+  const Printer* p = Find(printer);
+  return p != nullptr && p->kind == portfile::Kind::kQueue ? p->path : "";
+}
+
+bool PrintDocument(int printer, std::string_view document, std::string* error) {
+  const std::string name = QueueName(printer);
+  if (name.empty()) {
+    *error = "no print queue";
+    return false;
+  }
+  const CommandResult r = RunCommand({g_lp, "-d", name}, document, kLpTimeoutMs);
+  if (r.ran && r.exit_code == 0) return true;
+  std::string why = FirstLine(r.err);
+  if (why.empty()) why = r.ran ? "ended with status " + std::to_string(r.exit_code) : "did not finish";
+  *error = "print queue " + name + ": " + why;
+  return false;
+}
+
 void Configure(const std::vector<portfile::Entry>& entries, std::vector<std::string>* notes) {
   g_printers = {};
   for (const portfile::Entry& e : entries) {

@@ -63,6 +63,13 @@ class PrinterDevice {
   bool unconfigured_written_ = false;  // text for a printer that is not configured
 };
 
+// The print queue behind printer n (`queue:NAME`), empty when it is none.
+std::string QueueName(int printer);
+// Sends a document (a PDF) to printer n's print queue as a normal job, which
+// the print service turns into what its printer takes (not raw); false with
+// a one-line *error, also when printer n is no print queue.
+bool PrintDocument(int printer, std::string_view document, std::string* error);
+
 // Tests: the print service's commands (default "lp" and "lpstat" on PATH).
 void SetPrintCommandsForTest(const std::string& lp, const std::string& lpstat);
 

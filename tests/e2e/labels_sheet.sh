@@ -3,7 +3,9 @@
 # device SHEET (PDF) and an A4 3 x 7 sheet are chosen from their menus,
 # three QSOs are queued with Enter and Y (each gets "<--QSL"), F8 writes them
 # from cell 2; the PDF is read back with poppler's pdfinfo and pdftotext, one
-# label per cell; then the program is quit with Esc, Y.
+# label per cell; P sends it to the printer, a queue of a private CUPS started
+# for the test, as a normal (not raw) job whose output is the PDF byte for
+# byte; then the program is quit with Esc, Y.
 #   usage: labels_sheet.sh BUILD_DIR
 set -u
 
@@ -25,10 +27,16 @@ export LANG=C.UTF-8
 export MORLIK_SOUND=off
 work=$(mktemp -d)
 sock="morlik-sheet-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/lib/pane.sh"
+source "$here/lib/cups.sh"
+trap 'tm kill-server >/dev/null 2>&1; stop_cups; rm -rf "$work"' EXIT
 
 cd "$work" || exit 1
+start_cups "$work/cups" sheettest "$work/cups/out/job.pdf" || exit 1
+mkdir contest
+cd contest || exit 1
+printf 'PRN1=queue:sheettest\n' > PORTS.CFG
 printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > SMITH.USR
 field() {
   printf "\\$(printf '%03o' "${#1}")"
@@ -55,7 +63,7 @@ qso() { # nr time band call
   qso 4 1215 "40 " PE2BB
 } > VARN.LOG
 
-run="cd $(printf '%q' "$work") && $(printf '%q' "$bin"); echo EXIT-\$?; sleep 60"
+run="cd $(printf '%q' "$work/contest") && CUPS_SERVER=$(printf '%q' "$CUPS_SERVER") $(printf '%q' "$bin"); echo EXIT-\$?; sleep 60"
 start_pane "$run"
 wait_for "OPERATOR FILE" || fail "no operator menu"
 tm send-keys Enter
@@ -90,6 +98,17 @@ tm send-keys F8
 wait_for "Start at cell (1..21) :" || fail "F8 does not ask for the start cell"
 tm send-keys 2 Enter
 wait_for "VARN.PDF: 3 labels on 1 page" || fail "no report of the written sheet"
+wait_for "P prints it on sheettest" || fail "the report offers no print on the queue"
+tm send-keys p
+wait_for "Sent to sheettest." || fail "P did not send the sheet to the queue"
+out=$work/cups/out/job.pdf
+for i in $(seq 1 100); do
+  [ -s "$out" ] && cmp -s "$out" VARN.PDF && break
+  sleep 0.1
+done
+cmp -s "$out" VARN.PDF || { cat "$work/cups/log/error_log"; fail "the queue's output is not the PDF byte for byte"; }
+# The content type CUPS gave the backend: a PDF document, not a raw job.
+[ "$(cat "$out.type" 2>/dev/null)" = application/pdf ] || fail "the job came as '$(cat "$out.type" 2>/dev/null)', not application/pdf"
 tm send-keys Escape
 wait_gone "VARN.PDF: 3 labels on 1 page" || fail "Esc does not close the report"
 [ "$(pdfinfo VARN.PDF | grep '^Pages:' | tr -s ' ')" = "Pages: 1" ] || fail "VARN.PDF is not one page"

@@ -21,9 +21,11 @@ start_cups() {
   mkdir -p "$dir/bin/filter"  # raw jobs need no filter
   cat > "$dir/bin/backend/tofile" <<'SH'
 #!/bin/sh
-# Appends each job to the file named in the device URI (tofile:PATH).
+# Appends each job to the file named in the device URI (tofile:PATH), and
+# the job's content type (application/vnd.cups-raw for a raw job) to PATH.type.
 if [ $# -eq 0 ]; then echo 'direct tofile "Unknown" "Append to a file"'; exit 0; fi
 out=${DEVICE_URI#tofile:}
+echo "${CONTENT_TYPE:-}" >> "$out.type"
 if [ -n "$6" ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
 SH
   chmod 700 "$dir/bin/backend/tofile"  # 0700: run with the server's own rights
