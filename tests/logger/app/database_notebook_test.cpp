@@ -48,6 +48,16 @@ TEST_F(DatabaseRun, KnownCallGetsItsProvinceOnTheEntryLine) {
   EXPECT_TRUE(DatabaseHit());
 }
 
+TEST_F(DatabaseRun, DatabaseRoomLeavesTheLogItsFullCapacity) {
+  WriteLog(2);
+  Start();
+  headless::Type("MEM");
+  headless::PressKeys({key::kEnter});
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ(3000, QsoCapacity());
+  EXPECT_NE(std::string::npos, headless::Row(25).find("Memory available for 2998 QSO`s")) << headless::Dump();
+}
+
 TEST_F(DatabaseRun, OtherProvinceAndDuplicateAreLearnedAndSavedAtQuit) {
   Start();
   headless::Type("PA0ZZZ");  // filled with GR, logged as NH
