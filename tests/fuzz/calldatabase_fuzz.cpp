@@ -2,8 +2,6 @@
 // crash into at most 6000 entries of at most 16 characters with no lower-case
 // letter; a look-up of any call stays inside its seven provinces; after a
 // learned entry the rewrite loads back to the same entries.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,29 +14,9 @@
 #include "logger/rules/calldatabase.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_dir.h"
 
 namespace {
-
-// The program's files live in the current directory: each run works in a
-// directory of its own and goes back, so libFuzzer's relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-dbfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      headless::Start();
-      SetQsoCapacity(3);
-      AllocateLog();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
 
 std::vector<std::string> Entries() {
   std::vector<std::string> out;
@@ -49,7 +27,14 @@ std::vector<std::string> Entries() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_dir("dbfuzz");
+  static const bool machine = [] {
+    headless::Start();
+    SetQsoCapacity(3);
+    AllocateLog();
+    return true;
+  }();
+  (void)machine;
   platform::SetExitThrows(true);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(std::string(kCallDatabaseFile), std::ios::binary | std::ios::trunc) << bytes;

@@ -2,8 +2,6 @@
 // crash into at most 300 notes, a note window opened on them and left with
 // Esc draws within its rows, and saving writes back exactly the whole records
 // that were loaded.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,32 +15,13 @@
 #include "logger/log/logstore.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_dir.h"
 #include "toolkit/window.h"
 
-namespace {
-
-// The program's files live in the current directory: each run works in a
-// directory of its own and goes back, so libFuzzer's relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-notefuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_dir("notefuzz");
   headless::Start();
   InitPopups();
   platform::SetExitThrows(true);

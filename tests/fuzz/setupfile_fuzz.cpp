@@ -2,8 +2,6 @@
 // reported and change nothing, but never end the program; the speed stays
 // inside 1..60; and what a file gave is written back and read again to the
 // same values (the real to 11 significant digits).
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,26 +17,9 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_dir.h"
 
 namespace {
-
-// The program's files live in the current directory: each run works in a
-// directory of its own and goes back, so libFuzzer's relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-setupfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
 
 bool Same(SetupValues a, SetupValues b) {
   const double scale = std::fabs(a.SpaceRatio) > 1e-300 ? std::fabs(a.SpaceRatio) : 1.0;
@@ -50,7 +31,7 @@ bool Same(SetupValues a, SetupValues b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_dir("setupfuzz");
   headless::Start();
   platform::SetExitThrows(true);
   ResetParameters();
