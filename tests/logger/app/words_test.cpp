@@ -66,6 +66,18 @@ TEST_F(Words, ACommandWordInTheCallFieldIsNoQso) {
   EXPECT_EQ("CW ABBREV :  OFF", headless::Text(34, 7, 16));
 }
 
+TEST_F(Words, FixpaTwiceLeavesTheCallFieldEmpty) {
+  WriteParFile();
+  ConfirmClockThen();
+  headless::Type("fixpa\r");
+  headless::Type("\b\bfixpa\r");
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_FALSE(FixPrefix());
+  EXPECT_EQ("", CurrentRecord().Call.str());
+  EXPECT_EQ(std::string(14, ' '), Field(logcol::kCall, 1, 14));
+  EXPECT_EQ("", Slot(QsoCapacity()).Call.str()) << "the free slots are empty again";
+}
+
 TEST_F(Words, MemInANewContestHasTheFullLog) {
   WriteParFile();
   ConfirmClockThen();
