@@ -5,6 +5,7 @@
 #include "contest/logrecords.h"
 #include "labels/labelstate.h"
 #include "labels/program.h"
+#include "labels/qslmemory.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/keycodes.h"
@@ -245,6 +246,7 @@ void ReadLog(std::string_view name) {
       name, kQsoTableSize, [&s](std::uint32_t, const QsoRecord& record) { s.QsoTable.push_back(record); });
   s.QsoCount = static_cast<std::uint16_t>(s.QsoTable.size());
   s.CursorQso = s.QsoCount;
+  LoadRememberedLabels();
   if (in_file > kQsoTableSize) ErrorBox(TooLongMessage(in_file));
 }
 

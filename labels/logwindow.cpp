@@ -8,9 +8,11 @@
 
 #include "labels/labelstate.h"
 #include "labels/layouts.h"
+#include "labels/qslmemory.h"
 #include "platform/console.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
+#include "toolkit/video.h"
 #include "toolkit/window.h"
 
 namespace labels {
@@ -66,6 +68,8 @@ void ShowQsoRow(std::uint16_t k, int row) {
   PutField(54, row, 5, q.Band.view());
   PutField(59, row, 4, q.Mode.view());
   PutField(65, row, 8, HasQslMark(k) ? "<--QSL" : "      ");
+  // Written into video memory: the window's last column must not wrap it.
+  PutString(73, row, HasEarlierLabel(k) ? "(QSL)" : "     ", TextAttribute());
 }
 
 void DrawLogWindow() {

@@ -7,6 +7,7 @@
 #include "labels/labelstate.h"
 #include "labels/layouts.h"
 #include "labels/logwindow.h"
+#include "labels/qslmemory.h"
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -169,6 +170,7 @@ void PrintCommand() {
     }
   }
   PrintLabel();
+  RememberLabel(s.CursorQso, s.LabelDevice);
 }
 
 }  // namespace labels

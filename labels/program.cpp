@@ -9,6 +9,7 @@
 #include "labels/labelstate.h"
 #include "labels/logwindow.h"
 #include "labels/printing.h"
+#include "labels/qslmemory.h"
 #include "labels/settings.h"
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
@@ -64,7 +65,7 @@ struct HelpLine {
   std::string_view text;
   int x, y;
 };
-constexpr std::array<HelpLine, 9> kHelp = {{
+constexpr std::array<HelpLine, 10> kHelp = {{
     {"F1  - LOGs", 2, 1},
     {"F2  - SIZE", 2, 2},
     {"F3  - DEVICE", 2, 3},
@@ -74,6 +75,7 @@ constexpr std::array<HelpLine, 9> kHelp = {{
     {"F7  - USERS", 17, 1},
     {"ESC - QUIT", 17, 2},
     {"F8  - SHEET", 17, 3},
+    {"F9  - NO QSL", 17, 4},
 }};
 
 void DrawBox(const Box& box) {
@@ -143,6 +145,9 @@ std::uint8_t ExtendedCommand(std::uint8_t scan) {
       return kCmdPreviewed;
     case 65:
       return kCmdOperators;
+    case 67:  // F9: the next QSO without a label
+      JumpToNextWithoutLabel();
+      return kCmdSelection;
     case 66:  // F8: the queued labels onto the sheet
       WriteSheetCommand();
       SetLogWindowColours();
