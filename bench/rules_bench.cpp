@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "contest/qsorecord.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
-#include "contest/qsorecord.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
 #include "platform/headless.h"

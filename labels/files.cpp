@@ -33,7 +33,7 @@ std::string Letters(int count) {
 std::string ListedName(std::string_view name, std::string_view extension) {
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos || dot > 8) return {};
-  const std::string base(name.substr(0, dot));
+  std::string base(name.substr(0, dot));
   if (!IsValidFileName(base) || UpperText(name.substr(dot + 1)) != UpperText(extension)) return {};
   return base;
 }

@@ -11,8 +11,8 @@
 // Window, in screen columns 1..80 and rows 1..25; the cursor goes to (1, 1).
 // A rectangle that does not fit the screen is ignored.
 void SetTextWindow(int x1, int y1, int x2, int y2);
-int WindowLeft();    // screen column of the window's first column, 1-based
-int WindowTop();     // screen row of the window's first row
+int WindowLeft();  // screen column of the window's first column, 1-based
+int WindowTop();   // screen row of the window's first row
 int WindowRight();
 int WindowBottom();
 int WindowWidth();
@@ -23,11 +23,11 @@ void PlaceCursor(int x, int y);
 int CursorX();
 int CursorY();
 
-void ClearWindow();          // blanks in the current attribute; cursor to (1, 1)
-void ClearToLineEnd();       // from the cursor to the window's right edge
+void ClearWindow();     // blanks in the current attribute; cursor to (1, 1)
+void ClearToLineEnd();  // from the cursor to the window's right edge
 
-void SetTextColour(int c);   // 0..15, plus 128 for blink
-void SetBackground(int c);   // 0..7
+void SetTextColour(int c);  // 0..15, plus 128 for blink
+void SetBackground(int c);  // 0..7
 std::uint8_t TextAttribute();
 void SetTextAttribute(std::uint8_t attr);
 std::uint8_t NormalAttribute();  // the attribute in effect at program start
@@ -63,7 +63,7 @@ void BiosWait(std::uint32_t microseconds);
 // Video BIOS services (interrupt 10h).
 void BiosSetCursorShape(std::uint8_t start_line, std::uint8_t end_line);  // 32, 32 hides it
 bool CursorVisible();
-std::uint16_t BiosCursorShape();  // start line << 8 | end line, as last set
+std::uint16_t BiosCursorShape();   // start line << 8 | end line, as last set
 std::uint16_t BiosReadCharAttr();  // character | attribute << 8 at the cursor
 void BiosWriteCharAttr(std::uint8_t ch, std::uint8_t attr, int count = 1);  // cursor stays
 

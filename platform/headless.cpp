@@ -90,7 +90,8 @@ void PressKeys(std::initializer_list<key::Code> keys) {
 }
 
 void Type(std::string_view text) {
-  for (char c : text) g_backend.script_.push_back({static_cast<key::Code>(static_cast<unsigned char>(c)), -1});
+  for (char c : text)
+    g_backend.script_.push_back({static_cast<key::Code>(static_cast<unsigned char>(c)), -1});
 }
 
 void PressKeyAfterMs(int ms, key::Code code) {

@@ -39,11 +39,11 @@ std::size_t KeysLeft();
 
 // The screen, 1-based like the callers' coordinates. Characters are code
 // page 437 bytes.
-std::string Row(int row);                   // all 80 characters of a row
+std::string Row(int row);  // all 80 characters of a row
 std::string Text(int col, int row, int length);
 std::uint8_t Char(int col, int row);
 std::uint8_t Attr(int col, int row);
-std::string Dump();                         // 25 rows, for failure messages
+std::string Dump();  // 25 rows, for failure messages
 
 // Runs body until it reaches the exit path (or returns); the result tells
 // how it ended. A body that returns gives code 0 and message "returned".

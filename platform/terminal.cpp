@@ -120,7 +120,8 @@ void Say(const char* s) { platform::WriteAll(STDOUT_FILENO, s); }
 void AppendReset(const char* s) {
   const std::size_t n = std::strlen(s);
   if (g_reset_length + n >= sizeof g_reset) return;
-  std::memcpy(g_reset + g_reset_length, s, n);
+  // A byte buffer with its own length, written as it stands: no terminating NUL.
+  std::memcpy(g_reset + g_reset_length, s, n);  // NOLINT(bugprone-not-null-terminated-result)
   g_reset_length += n;
 }
 

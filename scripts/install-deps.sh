@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config   # build, sanitizers, libFuzzer
+  clang-format clang-tidy                                      # format and static checks in scripts/test.sh
   libncurses-dev                                               # terminal screen
   libasound2-dev alsa-utils                                    # sidetone (ALSA)
   libgtest-dev libgmock-dev libbenchmark-dev                   # tests, benchmarks

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite three times:
-# a normal build with warnings as errors, AddressSanitizer with
+# Installs what is missing, checks the includes' layers, the formatting and
+# that every header compiles on its own, builds, runs clang-tidy, and runs the
+# whole test suite in each build: a normal build with warnings as errors, AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ThreadSanitizer; a clang build whose
 # thread-safety analysis checks the locking; then every fuzz target for a
 # bounded time. Any failure fails the run.
@@ -12,6 +13,8 @@ root=$(pwd)
 
 bash scripts/install-deps.sh
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
+bash scripts/check-headers.sh
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
@@ -38,6 +41,7 @@ run_suite() {  # dir, label
 for b in $builds; do
   case $b in
     release) configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             bash scripts/check-tidy.sh build/release
              run_suite build/release "normal build" ;;
     asan)    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
              ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

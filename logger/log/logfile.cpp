@@ -24,7 +24,7 @@ std::string CopyName(int i) {
 // the one that already holds the same bytes); "" when every name is taken.
 std::string KeepOriginal() {
   for (int i = 0; i < kMaxCopies; ++i) {
-    const std::string name = CopyName(i);
+    std::string name = CopyName(i);
     if (CopyToNewFile(LogFileName(), name) != CopyResult::kOtherExists) return name;
   }
   return {};

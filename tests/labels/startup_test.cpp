@@ -1,8 +1,8 @@
 // The start-up, the operator and log files, the main screen and the quit.
 #include <filesystem>
 
-#include "tests/labels/labels_fixture.h"
 #include "labels/logwindow.h"
+#include "tests/labels/labels_fixture.h"
 #include "toolkit/window.h"
 
 namespace {

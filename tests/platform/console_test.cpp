@@ -1,6 +1,7 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/keycodes.h"
 #include "platform/sidetone.h"
@@ -18,9 +19,12 @@ TEST_F(Console, PlacementIsWindowRelativeAndIgnoresOutsidePositions) {
   PlaceCursor(5, 3);
   WriteText("X");
   EXPECT_EQ('X', headless::Char(6, 12));
-  struct Row { int x, y; const char* why; };
-  const Row outside[] = {{0, 1, "left of the window"}, {60, 1, "right of the window"},
-                         {1, 0, "above"}, {1, 9, "below"}};
+  struct Row {
+    int x, y;
+    const char* why;
+  };
+  const Row outside[] = {
+      {0, 1, "left of the window"}, {60, 1, "right of the window"}, {1, 0, "above"}, {1, 9, "below"}};
   for (const Row& r : outside) {
     SCOPED_TRACE(r.why);
     PlaceCursor(4, 2);

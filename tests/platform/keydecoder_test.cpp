@@ -244,8 +244,8 @@ TEST(KeyDecoder, RecordedTerminalKeysBecomeDosKeys) {
     SCOPED_TRACE(file + (run.options.eight_bit_alt ? " with eight_bit_alt" : "") +
                  (run.options.linux_console ? " with linux_console" : ""));
     const std::filesystem::path seq = kRecordingsDir / (file + ".seq");
-    const auto keys =
-        std::filesystem::exists(seq) ? ReadSeqFile(seq) : ReadBytesFile(kRecordingsDir / (file + ".bytes.txt"));
+    const auto keys = std::filesystem::exists(seq) ? ReadSeqFile(seq)
+                                                   : ReadBytesFile(kRecordingsDir / (file + ".bytes.txt"));
     ASSERT_GT(keys.size(), 30u) << "recording missing or unreadable";
     std::string stream;  // every key but Esc, back to back
     Codes stream_expected;
@@ -360,12 +360,19 @@ TEST(KeyDecoder, EscPrefixReachesSwallowedKeys) {
 
 TEST(KeyDecoder, CtrlAPrefixHasNoTimeLimit) {
   CheckRows({
-      {"\x01\x1bOS\x01x\x01" "1", {key::AltF(4), key::AltLetter('X'), key::AltDigit('1')},
+      {"\x01\x1bOS\x01x\x01"
+       "1",
+       {key::AltF(4), key::AltLetter('X'), key::AltDigit('1')},
        "Ctrl-A + key = Alt-key"},
-      {"\x01\x01\x1bOP\x01\x01\x1b[1;5S", {key::CtrlF(1), key::CtrlF(4)}, "twice = Ctrl (already Ctrl stays Ctrl)"},
+      {"\x01\x01\x1bOP\x01\x01\x1b[1;5S",
+       {key::CtrlF(1), key::CtrlF(4)},
+       "twice = Ctrl (already Ctrl stays Ctrl)"},
       {"\x01\x01\x01\x1bOP\x01\x01\x01\x1b[24~", {key::ShiftF(1), key::ShiftF(12)}, "three times = Shift"},
       {"\x01\r\x01\x01\x1b[5~", {key::kCtrlEnter, key::kCtrlPgUp}, "Ctrl-Enter, Ctrl-PgUp"},
-      {"\x01\x01\x01\x01" "a", {'a'}, "a fourth Ctrl-A clears the prefix"},
+      {"\x01\x01\x01\x01"
+       "a",
+       {'a'},
+       "a fourth Ctrl-A clears the prefix"},
       {"\x01+", {'+'}, "a key with no Alt form stays as it is"},
   });
 }

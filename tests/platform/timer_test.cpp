@@ -253,8 +253,10 @@ TEST_F(RealTimeTimer, IdleSleepCountsTheQuietTicksAtOnceAndKeepsTheBiosPhase) {
   const timer::TickStats stats = Since();
   timer::Guard guard;
   EXPECT_GT(g_quiet_calls, 10);
-  EXPECT_EQ(static_cast<std::int64_t>(stats.raised), watch_.ticks + g_quiet_ticks) << "quiet ticks count as raised";
-  EXPECT_NEAR(static_cast<double>(stats.raised) / 11.0, g_user_ticks.load(), 1.0) << "every 11th tick to the BIOS";
+  EXPECT_EQ(static_cast<std::int64_t>(stats.raised), watch_.ticks + g_quiet_ticks)
+      << "quiet ticks count as raised";
+  EXPECT_NEAR(static_cast<double>(stats.raised) / 11.0, g_user_ticks.load(), 1.0)
+      << "every 11th tick to the BIOS";
   // Every tick wakes the thread until it has seen two BIOS ticks; then one wake-up per BIOS tick.
   EXPECT_LE(static_cast<std::int64_t>(stats.wakeups), g_user_ticks + 2 * 11 + 2);
 }

@@ -46,10 +46,14 @@ TEST_F(Cabrillo, QsoLines) {
   const Row rows[] = {
       {{"PA0ZZZ", "241196", "2359", "160", "SSB", "59 ", "57 ", "LB"},
        "QSO:  1800 PH 1996-11-24 2359 PA0ABC         59 1089   PA0ZZZ         57 LB"},
-      {{"PA1A", "010100", "0000", "80 "}, "QSO:  3500 CW 2000-01-01 0000 PA0ABC        599 1090   PA1A          599 NH"},
-      {{"PA1B", "311290", "0001", "40 "}, "QSO:  7000 CW 2090-12-31 0001 PA0ABC        599 1091   PA1B          599 NH"},
-      {{"PA1C", "060626", "0002", "15 "}, "QSO: 21000 CW 2026-06-06 0002 PA0ABC        599 1092   PA1C          599 NH"},
-      {{"PA1D", "060626", "0003", "10 "}, "QSO: 28000 CW 2026-06-06 0003 PA0ABC        599 1093   PA1D          599 NH"},
+      {{"PA1A", "010100", "0000", "80 "},
+       "QSO:  3500 CW 2000-01-01 0000 PA0ABC        599 1090   PA1A          599 NH"},
+      {{"PA1B", "311290", "0001", "40 "},
+       "QSO:  7000 CW 2090-12-31 0001 PA0ABC        599 1091   PA1B          599 NH"},
+      {{"PA1C", "060626", "0002", "15 "},
+       "QSO: 21000 CW 2026-06-06 0002 PA0ABC        599 1092   PA1C          599 NH"},
+      {{"PA1D", "060626", "0003", "10 "},
+       "QSO: 28000 CW 2026-06-06 0003 PA0ABC        599 1093   PA1D          599 NH"},
       // A call longer than its column is written whole.
       {{"OH2/PA0ZZZ/QRP"}, "QSO: 14000 CW 2026-06-06 1200 PA0ABC        599 1094   OH2/PA0ZZZ/QRP 599 NH"},
   };
@@ -100,8 +104,9 @@ TEST_F(Cabrillo, Categories) {
 }
 
 TEST_F(Cabrillo, HeaderTextsAreUtf8) {
-  Params().OperatorText = "J\x81RGEN M\x9A"
-                          "LLER";  // code page 437: ü, Ü
+  Params().OperatorText =
+      "J\x81RGEN M\x9A"
+      "LLER";  // code page 437: ü, Ü
   const std::string text = CabrilloText();
   EXPECT_NE(std::string::npos, text.find("NAME: J\xC3\xBCRGEN M\xC3\x9CLLER\r\n"));
 }
