@@ -28,16 +28,6 @@ sock="morlik-database-$$-$RANDOM"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
 trap 'tm kill-server >/dev/null 2>&1; sleep 0.2; rm -rf "$work"' EXIT
 
-# The start of a known contest: the help pages when the program shows them, then the clock.
-start_known_contest() {
-  if declare -F close_start >/dev/null; then
-    close_start
-  else
-    wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
-    close_clock
-  fi
-}
-
 cd "$work" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
 printf '; calls worked last year\r\nPA0ZZZ        GR\r\npa1yy         nh\r\n' > PA_CALL.DAT
@@ -99,7 +89,7 @@ database=$(od -An -tx1 PA_CALL.DAT)
 tm kill-server >/dev/null 2>&1
 sleep 0.2
 start_pane "$run"
-start_known_contest
+close_start
 wait_for "SPEED     :  24 WPM" || fail "DEFAULT.SET was not loaded at start"
 wait_for "DB SIZE       4" || fail "the database is not on with its four entries"
 tm send-keys C-Left
