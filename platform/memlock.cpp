@@ -19,18 +19,6 @@ namespace {
 
 std::string g_note;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;  // the shadow memory is far too large to lock
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Whether the effective capabilities hold CAP_IPC_LOCK (bit 14): then no limit applies.
 bool HasIpcLock() {
   FILE* f = std::fopen("/proc/self/status", "re");
@@ -73,7 +61,7 @@ bool LockRange(const void* start, std::size_t bytes) {
 }
 
 std::string LockProcessMemory() {
-  if (kSanitized) return g_note = "memory: not locked (sanitizer build)";
+  if (kSanitizerBuild) return g_note = "memory: not locked (sanitizer build)";
   rlimit limit{};
   getrlimit(RLIMIT_MEMLOCK, &limit);
   int err = 0;

@@ -15,6 +15,20 @@
 
 namespace memlock {
 
+// A sanitizer's shadow memory is far too large to lock, and its runtime needs
+// more stack and thread-local room than the keyer's bounded stack leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // Locks what it can; returns the note for the notes log ("memory: locked
 // (...)" or "memory: not locked (...)").
 std::string LockProcessMemory();

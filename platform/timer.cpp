@@ -76,9 +76,10 @@ std::int64_t g_bios_at GUARDED_BY(keyer_lock) = -1;
 std::int64_t g_bios_period GUARDED_BY(keyer_lock) = 0;
 bool g_bios_ran GUARDED_BY(keyer_lock) = false;
 bool (*g_idle_test)() GUARDED_BY(keyer_lock) = nullptr;
-void (*g_idle_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
+std::int64_t (*g_idle_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
 bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;  // the thread sleeps past grid points
 bool g_force_wake GUARDED_BY(keyer_lock) = false;
+bool g_relearn_wake GUARDED_BY(keyer_lock) = false;  // a foreground catch-up ended the idle sleep
 thread_local bool t_in_tick = false;
 
 // ---- thread state (foreground, except the atomics) ----------------------
@@ -154,10 +155,14 @@ void RunDue(std::int64_t now, bool foreground) REQUIRES(keyer_lock) {
       // The quiet ticks before the next BIOS tick at once: nothing to do but count them.
       const std::int64_t quiet = std::min(due, NextBiosIndex() - 1) - g_next + 1;
       if (quiet > 0) {
-        g_idle_skip(quiet);
-        g_raised += static_cast<std::uint64_t>(quiet);
-        g_next += quiet;
-        continue;
+        const std::int64_t taken = std::clamp<std::int64_t>(g_idle_skip(quiet), 0, quiet);
+        g_raised += static_cast<std::uint64_t>(taken);
+        g_next += taken;
+        if (taken == quiet) continue;
+        g_bios_period = 0;  // the BIOS tick is nearer than learned: raise tick by tick and learn again
+        g_idle_sleeping = false;
+        g_relearn_wake = g_relearn_wake || foreground;  // the sleeping thread must run every tick now
+        if (g_next > due) break;
       }
     }
     RaiseTick(g_next, Deadline(g_next));
@@ -262,13 +267,15 @@ void StartThread(std::uint16_t reload) {
   LockRaw();
   g_grid = {monotonic::NowNs(), reload};
   g_next = 1;
+  g_bios_at = -1;  // the handlers' phase is learned afresh on every start
+  g_bios_period = 0;
   g_idle_sleeping = false;
   g_force_wake = false;
   UnlockRaw();
   g_stop.store(false, std::memory_order_release);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kStackBytes);
+  if (!memlock::kSanitizerBuild) pthread_attr_setstacksize(&attr, kStackBytes);
   g_thread_running = pthread_create(&g_thread, &attr, ThreadMain, nullptr) == 0;
   pthread_attr_destroy(&attr);
   if (!g_thread_running) {
@@ -341,17 +348,18 @@ bool TryLock() {
 }
 
 void Unlock() {
-  bool wake = false;
+  bool wake = g_relearn_wake;
   if (g_idle_sleeping && (g_force_wake || !g_idle_test || !g_idle_test())) {
     g_idle_sleeping = false;
     wake = true;
   }
   g_force_wake = false;
+  g_relearn_wake = false;
   UnlockRaw();
   if (wake) WakeThread();
 }
 
-void SetIdleTest(bool (*idle)(), void (*skip)(std::int64_t n)) {
+void SetIdleTest(bool (*idle)(), std::int64_t (*skip)(std::int64_t n)) {
   Lock();
   g_idle_test = idle;
   g_idle_skip = skip;

@@ -83,8 +83,10 @@ class SCOPED_CAPABILITY Guard {
 // With a skip function, the ticks of an idle sleep that do not reach the BIOS
 // handler are not raised one by one: skip(n) is called once (lock held) for
 // the n of them, which must do what n raised ticks with nothing to do would
-// (count them). They still count as raised.
-void SetIdleTest(bool (*idle)(), void (*skip)(std::int64_t n) = nullptr) EXCLUDES(keyer_lock);
+// (count them) and return how many it took. They still count as raised.
+// Taking fewer (the next BIOS tick comes sooner than the timer learned) makes
+// the timer raise the rest one by one and learn the BIOS phase again.
+void SetIdleTest(bool (*idle)(), std::int64_t (*skip)(std::int64_t n) = nullptr) EXCLUDES(keyer_lock);
 void Kick() EXCLUDES(keyer_lock);
 
 // How the ticks are driven: by the thread in real time (programs), or one by

@@ -52,10 +52,12 @@ constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5:
 // loaded by the user tick, which the idle thread still wakes for.
 bool KeyerIdle() REQUIRES(timer::keyer_lock) { return g_state.Buffer.empty(); }
 
-// n idle keyer ticks at once (the timer guarantees none of them is the 11th):
-// the sequencer has nothing to do in them, so only the divider moves.
-void SkipIdleTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
-  g_tick_divider = static_cast<std::int32_t>(std::min<std::int64_t>(g_tick_divider + n, 10));
+// Up to n idle keyer ticks at once: the sequencer has nothing to do in them,
+// so only the divider moves; the 11th tick is never taken (it is the BIOS's).
+std::int64_t SkipIdleTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+  const std::int64_t taken = std::clamp<std::int64_t>(10 - g_tick_divider, 0, n);
+  g_tick_divider += static_cast<std::int32_t>(taken);
+  return taken;
 }
 
 void WriteClock() REQUIRES(timer::keyer_lock) {

@@ -237,12 +237,13 @@ bool AlwaysIdle() { return true; }
 // The quiet ticks of an idle sleep, counted at once as a handler with nothing to do would.
 std::int64_t g_quiet_ticks = 0;
 int g_quiet_calls = 0;
-void CountQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+std::int64_t CountQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
   g_quiet_ticks += n;
   ++g_quiet_calls;
   g_divider += static_cast<int>(n);
   g_watch->last_index += n;
   if (g_divider > 10) ++g_watch->overlaps;  // a skipped tick would have reached the BIOS handler
+  return n;
 }
 
 TEST_F(RealTimeTimer, IdleSleepCountsTheQuietTicksAtOnceAndKeepsTheBiosPhase) {
