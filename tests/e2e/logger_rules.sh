@@ -35,7 +35,9 @@ start_pane "$run"
 
 # --- a new contest ---------------------------------------------------------------
 set_up_new_contest RULES
-wait_for "              CW                               SSB" || fail "no empty dupe window at start"
+# Without real-time priority the start's note covers the left of the dupe window's header.
+wait_for "              CW                               SSB" || wait_for "CW: NORMAL PRIORITY, SEE README  SSB" ||
+  fail "no empty dupe window at start"
 
 # --- a duplicate after its twin ----------------------------------------------------
 qso 1 pa0zzz Enter Enter Enter nh Enter
