@@ -27,11 +27,11 @@ long ReadHolder(int fd) {
 
 // Whether the name still leads to the open file (a holder removes the file
 // when it lets go, so a lock on a removed file locks nothing).
-bool StillNamed(int fd, const std::string& path) {
-  struct stat open_file {
-  }, named{};
-  return fstat(fd, &open_file) == 0 && lstat(path.c_str(), &named) == 0 && open_file.st_ino == named.st_ino &&
-         open_file.st_dev == named.st_dev;
+bool StillNamed(int dir, int fd, const std::string& name) {
+  struct stat open_file {};
+  struct stat named {};
+  return fstat(fd, &open_file) == 0 && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
 }
 
 std::vector<FileLock*>& HeldLocks() {
@@ -54,18 +54,22 @@ FileLock::Result FileLock::Take(std::string_view name) {
     problem_ = "not a plain file name";
     return Result::kFailed;
   }
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      dir < 0 ? -1 : openat(dir, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
     problem_ = std::strerror(errno);
+    if (dir >= 0) close(dir);
     return Result::kFailed;
   }
   int r;
   do {
     r = flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  if (r == 0 && !StillNamed(fd, path)) {
+  if (r == 0 && !StillNamed(dir, fd, path)) {
     // The holder removed the file between our open and our lock: try the name again.
     close(fd);
+    close(dir);
     return Take(name);
   }
   if (r != 0) {
@@ -75,9 +79,11 @@ FileLock::Result FileLock::Take(std::string_view name) {
     else
       problem_ = std::strerror(err);
     close(fd);
+    close(dir);
     return err == EWOULDBLOCK ? Result::kHeld : Result::kFailed;
   }
   fd_ = fd;
+  dir_fd_ = dir;
   path_ = path;
   HeldLocks().push_back(this);
   const std::string pid = std::to_string(getpid()) + "\n";
@@ -91,9 +97,10 @@ void FileLock::Release() {
   if (fd_ < 0) return;
   // Removed while still held, so the folder keeps no trace; a program that
   // opened it meanwhile finds its name gone and tries again.
-  unlink(path_.c_str());
+  unlinkat(dir_fd_, path_.c_str(), 0);  // in the folder where it was taken, wherever the program is now
   close(fd_);
-  fd_ = -1;
+  close(dir_fd_);
+  fd_ = dir_fd_ = -1;
   auto& held = HeldLocks();
   held.erase(std::remove(held.begin(), held.end(), this), held.end());
 }

@@ -42,6 +42,7 @@ class FileLock {
 
  private:
   int fd_ = -1;
+  int dir_fd_ = -1;  // the folder of the lock file
   std::string path_;
   long holder_ = 0;
   std::string problem_;

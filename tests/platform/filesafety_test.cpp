@@ -292,6 +292,18 @@ TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {
             }));
 }
 
+TEST_F(FileSafety, ReleaseRemovesTheLockFileOfItsOwnFolder) {
+  fs::create_directory("other");
+  platform::FileLock lock;
+  ASSERT_EQ(platform::FileLock::Result::kTaken, lock.Take(".VARN.LCK"));
+  fs::current_path("other");
+  Put(".VARN.LCK", "another folder's lock");
+  lock.Release();
+  EXPECT_EQ("another folder's lock", Get(".VARN.LCK"));
+  fs::current_path("..");
+  EXPECT_FALSE(fs::exists(".VARN.LCK"));
+}
+
 TEST_F(FileSafety, LockOfAKilledProcessNeverBlocks) {
   int p[2];
   ASSERT_EQ(0, pipe(p));
