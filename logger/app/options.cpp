@@ -1,4 +1,4 @@
-// The --help and --version answers; see options.h.
+// The logger's --help and --version answers; see options.h.
 #include "logger/app/options.h"
 
 #include <string_view>
@@ -26,12 +26,6 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
-std::optional<OptionAnswer> AnswerOptions(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1] == nullptr) return std::nullopt;
-  const std::string_view arg = argv[1];
-  if (arg == "--help" || arg == "-h") return OptionAnswer{std::string(kUsage), 0};
-  if (arg == "--version") return OptionAnswer{"morlik " MORLIK_VERSION "\n", 0};
-  if (arg.starts_with("--"))
-    return OptionAnswer{"morlik: unknown option " + std::string(arg) + "\nTry 'morlik --help'.\n", 2};
-  return std::nullopt;
+std::optional<OptionAnswer> AnswerLoggerOptions(int argc, const char* const* argv) {
+  return AnswerOptions(argc, argv, "morlik", kUsage, MORLIK_VERSION);
 }

@@ -41,9 +41,12 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
+#include "platform/exit.h"
+#include "platform/memlock.h"
 #include "platform/notes.h"
 #include "platform/ports.h"
 #include "platform/sidetone.h"
+#include "platform/terminal.h"
 #include "platform/timer.h"
 #include "toolkit/window.h"
 
@@ -129,6 +132,16 @@ void ResetModules() {
   ResetNotebook();
   PrintLogSettings() = {};
   rig::ResetFollow();
+}
+
+void StartLogger(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  memlock::LockProcessMemory();  // before any other thread starts
+  KeepStartNotes(ports::Configure());
+  sidetone::Prepare();
+  if (!terminal::Start("MORLIK")) platform::ExitProgram(1, "morlik needs a terminal");
+  timer::SetRealTime(true);
+  RunLogger();
 }
 
 void RunLogger() {

@@ -1,14 +1,19 @@
-// The logger's assembly: RunLogger runs the start-up of every module in its
-// order, asks for the contest (the command line's name or the file-name
-// prompt below the list of archived contests), loads it and ends in the
-// entry loop. What runs at start and in which order is read here and nowhere
-// else.
+// The logger's assembly: StartLogger sets up the emulated PC, RunLogger runs
+// the start-up of every module in its order, asks for the contest (the
+// command line's name or the file-name prompt below the list of archived
+// contests), loads it and ends in the entry loop. What runs at start and in
+// which order is read here and nowhere else.
 //
-// Callers: main. Foreground only.
+// Callers: main (StartLogger); the scenario tests (RunLogger on the headless
+// machine). Foreground only.
 #pragma once
 
-// The whole program after main's platform set-up: start-up, then the entry
-// loop. Ends only through the quit sequence or the exit path.
+// The program: the emulated PC set up (command line, memory lock, ports,
+// sound, terminal, the keyer timer's priority), then RunLogger.
+[[noreturn]] void StartLogger(int argc, char** argv);
+
+// The logger on a machine that is set up: start-up, then the entry loop.
+// Ends only through the quit sequence or the exit path.
 [[noreturn]] void RunLogger();
 
 // Every module's state back to its start value: the contest parameters and
