@@ -796,12 +796,15 @@ CopyResult CopyToNewFile(std::string_view from, std::string_view to, SourceLoc w
   CheckPlainName(to, "copy", where);
   dosfile_detail::Handle in;
   in.OpenExisting(from, Access::kRead, false, where);
-  bool exists = false;
+  bool exists = false, regular = false;
   {
     const int dir_fd = OpenCurrentDirectory(to, where);
-    exists = FindEntry(dir_fd, to, false, where).has_value();
+    const auto found = FindEntry(dir_fd, to, false, where);
+    exists = found.has_value();
+    regular = exists && IsRegularAt(dir_fd, *found);
     close(dir_fd);
   }
+  if (exists && !regular) return CopyResult::kOtherExists;
   if (exists) {
     dosfile_detail::Handle old;
     old.OpenExisting(to, Access::kRead, false, where);

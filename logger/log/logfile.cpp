@@ -1,6 +1,8 @@
 // The log file behind the log store's slots; see logfile.h. Foreground only.
 #include "logger/log/logfile.h"
 
+#include <vector>
+
 #include "contest/logrecords.h"
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
@@ -20,11 +22,48 @@ std::string CopyName(int i) {
                          static_cast<char>('0' + i % 10));
 }
 
-// Keeps the log's bytes as they are now under the first free copy name (or
-// the one that already holds the same bytes); "" when every name is taken.
-std::string KeepOriginal() {
+// A record that is no QSO as the file held it and as its slot took it: the
+// rewrite at quit gives the file's bytes back while the operator has not
+// changed the record, so a later start finds them as the copy keeps them.
+struct Damaged {
+  std::uint16_t slot;
+  QsoRecordBytes in_file;
+  QsoRecordBytes adopted;
+};
+std::vector<Damaged> g_damaged;
+
+// Whether the copy holds every damaged record of the log at its place: it
+// was made of this log at an earlier start.
+bool CopyHoldsTheDamage(const std::string& copy) {
+  if (g_damaged.empty()) return false;
+  RecordFile file(kQsoRecordBytes);
+  file.OpenRead(copy);
+  bool holds = true;
+  QsoRecordBytes bytes;
+  for (const Damaged& d : g_damaged) {
+    if (d.slot > file.Size()) {
+      holds = false;
+      break;
+    }
+    file.Seek(d.slot - 1u);
+    file.Read(bytes.data());
+    if (bytes != d.in_file) {
+      holds = false;
+      break;
+    }
+  }
+  file.Close();
+  return holds;
+}
+
+// Keeps the log's bytes as they are now under the first free copy name,
+// unless a copy of an earlier start already holds them (the same bytes, or
+// the same damaged records while the log has no cut-off end); "" when every
+// name is taken.
+std::string KeepOriginal(bool cut_off_end) {
   for (int i = 0; i < kMaxCopies; ++i) {
     std::string name = CopyName(i);
+    if (!cut_off_end && FileExists(name) && CopyHoldsTheDamage(name)) return name;
     if (CopyToNewFile(LogFileName(), name) != CopyResult::kOtherExists) return name;
   }
   return {};
@@ -56,21 +95,25 @@ std::string CapacityMessage(std::uint32_t records_in_file, std::uint16_t loaded)
 void LoadLog() {
   std::uint16_t k = 0;
   std::uint32_t bad = 0;
+  g_damaged.clear();
   // A slot may hold a logged QSO only below QsoCapacity: the last one is the entry line's.
   const std::uint32_t fits = QsoCapacity() > 0 ? QsoCapacity() - 1u : 0u;
   const std::uint32_t in_file =
       ReadLogRecords(LogFileName(), fits, [&k, &bad](std::uint32_t n, const QsoRecord& record) {
         k = static_cast<std::uint16_t>(n);
-        if (!CouldBeQso(record)) ++bad;
         AdoptLoadedRecord(k, record);
+        if (CouldBeQso(record)) return;
+        ++bad;
+        g_damaged.push_back({k, RecordToBytes(record), RecordToBytes(Slot(k))});
       });
-  if (EndsInAPartialRecord()) ++bad;
+  const bool cut_off_end = EndsInAPartialRecord();
+  if (cut_off_end) ++bad;
   g_beyond_capacity = in_file - k;
   FinishLoad(k);
   // A file the logger did not write whole is kept as it is before anything
   // writes to it: the one-QSO writes and the rewrite at quit change it.
   if (bad > 0) {
-    const std::string copy = KeepOriginal();
+    const std::string copy = KeepOriginal(cut_off_end);
     if (copy.empty())
       platform::ExitProgram(1, LogFileName() + " holds records that are no QSOs, and " + CopyName(0) + ", " +
                                    CopyName(1) + " .. " + CopyName(kMaxCopies - 1) +
@@ -89,7 +132,16 @@ void SaveLog() {
   const std::uint32_t logged = NextQso() - 1u;
   RecordFile out(kQsoRecordBytes);
   out.Create(LogFileName());
-  for (std::uint32_t n = 1; n <= logged; ++n) out.Write(&Slot(static_cast<std::uint16_t>(n)));
+  std::size_t next_damaged = 0;
+  for (std::uint32_t n = 1; n <= logged; ++n) {
+    const QsoRecord& slot = Slot(static_cast<std::uint16_t>(n));
+    while (next_damaged < g_damaged.size() && g_damaged[next_damaged].slot < n) ++next_damaged;
+    const bool damaged = next_damaged < g_damaged.size() && g_damaged[next_damaged].slot == n;
+    if (damaged && RecordToBytes(slot) == g_damaged[next_damaged].adopted)
+      out.Write(g_damaged[next_damaged].in_file.data());  // unchanged: the file's own bytes
+    else
+      out.Write(&slot);
+  }
   // The records that did not fit the slots go back behind them, unchanged;
   // the old file stays whole until the new one is in place.
   if (g_beyond_capacity > 0 && FileExists(LogFileName())) {

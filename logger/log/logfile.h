@@ -28,9 +28,11 @@
 // A file that the logger did not write whole (records that fail CouldBeQso,
 // or the bytes of a cut-off last record) still loads, but first its bytes are
 // copied unchanged to ContestName.BAK (or .B01 .. .B99, never over another
-// file; a copy with the same bytes is taken as it is) and an error box names
-// the number of such records and the copy. With no free name the program
-// ends before anything is written.
+// file; a copy with the same bytes, or with the same damaged records at
+// their places, is taken as it is) and an error box names the number of such
+// records and the copy. With no free name the program ends before anything
+// is written. SaveLog writes a damaged record that was not changed with the
+// file's own bytes.
 void LoadLog();
 // The message for a damaged log: how many records are no QSOs, and the copy.
 std::string DamagedLogMessage(std::uint32_t bad_records, std::string_view copy);

@@ -191,6 +191,33 @@ TEST_F(LogFile, ACopyIsNeverWrittenOverAnotherFile) {
   EXPECT_EQ(original, testdir::ReadBytes("TEST.LOG"));
 }
 
+TEST_F(LogFile, AQuitKeepsTheDamagedRecordsSoTheNextStartMakesNoNewCopy) {
+  std::string bytes = FileOf(3);
+  bytes[55 + 21] = 15;          // record 2: a call length beyond 14
+  bytes[2 * 55 + 22] = '\x01';  // record 3: a control character in the call
+  testdir::WriteBytes("TEST.LOG", bytes);
+  headless::PressKeys({key::kEsc});
+  headless::Run([] { LoadLog(); });
+  ASSERT_EQ(bytes, testdir::ReadBytes("TEST.BAK"));
+  Slot(3).Call = "PA3NEW";  // the operator mends record 3; record 2 stays as it was
+  Slot(4) = Qso(4, "PA4XX", "GR");
+  SetNextQso(5);
+  SaveLog();
+  const std::string saved = testdir::ReadBytes("TEST.LOG");
+  ASSERT_EQ(4u * 55, saved.size());
+  EXPECT_EQ(bytes.substr(55, 55), saved.substr(55, 55)) << "the damaged record keeps the file's bytes";
+  EXPECT_EQ(RecordBytes(Slot(3)), saved.substr(110, 55));
+
+  ReleaseLog();
+  SetQsoCapacity(20);
+  AllocateLog();
+  EXPECT_EQ(headless::kScriptEnded, headless::Run([] { LoadLog(); }).code) << "the box waits for Esc";
+  EXPECT_NE(std::string::npos, headless::Row(13).find("TEST.LOG: 1 record is no QSO; kept as TEST.BAK."))
+      << headless::Dump();
+  EXPECT_FALSE(std::filesystem::exists("TEST.B01")) << "TEST.BAK holds that damage already";
+  EXPECT_EQ(bytes, testdir::ReadBytes("TEST.BAK"));
+}
+
 TEST_F(LogFile, AWholeLogMakesNoCopy) {
   testdir::WriteBytes("TEST.LOG", FileOf(4));
   LoadLog();  // no box: it would wait for a key that the script does not have
