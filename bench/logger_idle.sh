@@ -21,7 +21,10 @@ lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR"
   "" "" 0 0 FALSE)
 printf '%s\r\n' "${lines[@]}" > IDLE.PAR
 start_pane "cd $(printf '%q' "$work") && MORLIK_SOUND=off LANG=C.UTF-8 $(printf '%q' "$bin") idle; sleep 30"
-wait_for "GMT OK?" || fail "no clock dialog"
+if ! wait_for "GMT OK?"; then  # the help page first, when the start shows it
+  screen | grep -qF "H E L P" && tm send-keys Escape
+  wait_for "GMT OK?" || fail "no clock dialog"
+fi
 close_clock
 wait_for "$(printf '%4d' 1)" || fail "no entry line"
 pid=$(pgrep -n -f "$bin idle") || fail "morlik is not running"
