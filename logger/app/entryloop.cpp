@@ -276,6 +276,7 @@ void LeaveLoggedQso() {
   QsoRecord& r = CurrentRecord();
   const int x = CursorX(), y = CursorY();
   const QsoRecordBytes as_left = RecordToBytes(r);
+  if (IsCommandWord(r.Call.view())) r.Call.clear();  // a word never run is no call: the old call stays
   KeepLoggableEntryLine();
   if (!EntryLineChanged()) {
     if (RecordToBytes(r) != as_left) {  // a restored call or province is shown again

@@ -28,8 +28,8 @@ bool DatabaseHit();
 std::string LogFullMessage();
 
 // Before the entry line leaves a logged QSO (Up, Down, the page and scroll
-// keys, a jump, a search): a call left empty or a province that is no code
-// gets its old value back; a record that then differs from what the line
+// keys, a jump, a search): a call left empty or holding a command word, or a
+// province that is no code, gets its old value back; a record that then differs from what the line
 // found is checked for a duplicate, the tallies are rebuilt, the line shown,
 // the record written to the log file and the statistics drawn, as when the
 // QSO is completed with Enter, but the line stays where it is for the move

@@ -82,6 +82,17 @@ TEST_F(ReEdit, AnUnchangedQsoIsNotWrittenAndAnEmptiedCallKeepsItsOldCall) {
   EXPECT_EQ(9, BandPoints(4));
 }
 
+TEST_F(ReEdit, ACommandWordLeftInTheCallFieldIsNoCall) {
+  ConfirmClockThen();
+  headless::PressKeys({key::kUp});
+  for (int i = 0; i < 5; ++i) headless::PressKeys({key::kBackspace});
+  headless::Type("MULT");
+  headless::PressKeys({key::kDown});
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ("PA9XA", Slot(9).Call.view());
+  EXPECT_EQ(original_, testdir::ReadBytes("TEST.LOG"));
+}
+
 TEST_F(ReEdit, QuitAfterEmptyingACallWritesTheOldCall) {
   ConfirmClockThen();
   headless::PressKeys({key::kUp});
