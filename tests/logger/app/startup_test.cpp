@@ -4,10 +4,23 @@
 
 #include <filesystem>
 
+#include "logger/app/fieldeditor.h"
+#include "logger/commands/commandwords.h"
+#include "logger/commands/notebook.h"
+#include "logger/commands/shortfield.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
+#include "logger/log/entryline.h"
+#include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "logger/log/stamps.h"
+#include "logger/outputs/contestlog.h"
+#include "logger/rules/calldatabase.h"
+#include "logger/rules/scoring.h"
 #include "platform/dosclock.h"
+#include "platform/headless.h"
 #include "tests/logger/app/scenario.h"
 
 namespace {
@@ -140,6 +153,58 @@ TEST_F(Startup, ANewContestIsSetUpThenItsLogIsLoaded) {
   EXPECT_EQ(3, CurQso());
   EXPECT_EQ(3, EntryRow());
   EXPECT_EQ("PA2XA", Field(logcol::kCall, 2, 5));
+}
+
+// Every module's state, changed from its start value, comes back with the
+// one reset that the start-up and the fixtures run.
+TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
+  headless::Start();
+  ResetModules();
+  SetContestName("DIRTY");
+  Params().StationCall = "PA0XYZ";
+  SetQsoCapacity(20);
+  AllocateLog();
+  SetEntryRow(5);
+  EntryFlags().duplicate = true;
+  SetInsertMode(true);
+  SetCursorPos(7);
+  SetCwSpeed(40);
+  SetCwAbbrev(false);
+  SetBandIndex(2);
+  CurrentRecord().Band = BandCode(2);
+  CurrentRecord().Mode = ModeCode(1);
+  CurrentRecord().Prov = "NH";
+  CheckNewMult(CurQso());
+  LearnCall("PA9XX", "GR");
+  SetFixPrefix(true);
+  SetFieldEdited(true);
+  Note(1).NoteCall = "PA1AA";
+  PrintLogSettings().LinesPerPage = 40;
+
+  ResetModules();
+  struct Row {
+    bool at_start;
+    const char* what;
+  };
+  const Row rows[] = {
+      {ContestName().empty(), "contest name"},
+      {Params().StationCall.empty() && Params().KeyPort == 744, "parameters"},
+      {!SlotExists(1), "log store released"},
+      {EntryRow() == 1, "entry row"},
+      {!EntryFlags().duplicate, "entry flags"},
+      {!InsertMode(), "insert mode"},
+      {CursorPos() == 1, "cursor position"},
+      {CwSpeed() == 22, "keyer"},
+      {CwAbbrev(), "memories"},
+      {MultCount(2) == 0, "tallies"},
+      {DatabaseCount() == 0 && !DatabaseChanged(), "call database"},
+      {!FixPrefix(), "command words"},
+      {!FieldEdited(), "short field"},
+      {Note(1).NoteCall.empty(), "notebook"},
+      {PrintLogSettings().LinesPerPage == 0, "printed log answers"},
+  };
+  for (const Row& r : rows) EXPECT_TRUE(r.at_start) << r.what;
+  headless::Stop();
 }
 
 }  // namespace
