@@ -6,7 +6,8 @@
 # given, are passed to the logger instead of the contest name DEMO.
 #
 # scripts/demo.sh --labels starts the QSL label printer in the same folder
-# instead; a demo folder without a log first gets a DEMO.LOG of a few QSOs.
+# instead; a demo folder without a log, or with the empty log of a demo run
+# that logged nothing, first gets a DEMO.LOG of a few QSOs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -69,7 +70,7 @@ qso() {
   printf '\001'
 }
 if [ "${1:-}" = "--labels" ]; then
-  if [ ! -f DEMO.LOG ]; then
+  if [ ! -s DEMO.LOG ]; then
     {
       qso 1 1201 "80 " PA3ABC NH NH
       qso 2 1203 "80 " PD0XYZ UT UT
