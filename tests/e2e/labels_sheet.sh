@@ -5,7 +5,8 @@
 # from cell 2; the PDF is read back with poppler's pdfinfo and pdftotext, one
 # label per cell; P sends it to the printer, a queue of a private CUPS started
 # for the test, as a normal (not raw) job whose output is the PDF byte for
-# byte; then the program is quit with Esc, Y.
+# byte; then the program is quit with Esc, Y. A second run shows the three
+# labels as "(QSL)" and F9 goes to the QSO without one.
 #   usage: labels_sheet.sh BUILD_DIR
 set -u
 
@@ -130,4 +131,32 @@ wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
 sleep 0.2
 tm send-keys y
 wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
+
+# --- a second run: the labels are remembered ------------------------------------------
+[ "$(wc -l < VARN.QSM)" = 3 ] || fail "VARN.QSM does not hold three lines"
+grep -qx $'4 PE2BB 060626 1215 SHEET\r' VARN.QSM || fail "VARN.QSM lacks QSO 4's line"
+tm kill-server >/dev/null 2>&1
+sock="morlik-sheet2-$$-$RANDOM"
+start_pane "$run"
+wait_for "OPERATOR FILE" || fail "no operator menu at the second start"
+tm send-keys Enter
+wait_for "LOG FILE" || fail "no log menu at the second start"
+tm send-keys Enter
+wait_for " VARN.LOG " || fail "the log VARN was not read again"
+[ "$(screen | grep -cF '(QSL)')" = 3 ] || fail "the three earlier labels show no (QSL)"
+screen | grep -F 'PA3ABC' | grep -qF '(QSL)' && fail "QSO 1 had no label"
+screen | grep -qF '<--QSL' && fail "the run's marks start empty"
+tm send-keys F9
+sleep 0.5
+tm send-keys Enter
+wait_for "Print this label ? (Y/N)" || fail "Enter after F9 shows no print question"
+screen | grep -qF "To radio :      PA3ABC" || fail "F9 did not go to QSO 1, the one without a label"
+tm send-keys Escape
+wait_gone "Print this label ? (Y/N)" || fail "Esc does not answer the print question"
+sleep 0.3
+tm send-keys Escape
+wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
+sleep 0.2
+tm send-keys y
+wait_for "EXIT-0" || fail "Y did not end the second run with exit code 0"
 echo "PASS: labels_sheet"
