@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
@@ -132,6 +133,10 @@ std::optional<std::string> SheetPdf(const Sheet& s, int start_cell,
   cairo_surface_finish(surface);
   const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
+  // cairo keeps the font and fontconfig its configuration for the life of the
+  // process; a sheet is written seldom, so both are given back each time.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (!ok) return std::nullopt;
   return bytes;
 }

@@ -1,8 +1,6 @@
 // Label sheets: the PDF read back with poppler's tools and rendered to a picture.
 #include "labels/sheet.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,17 +12,6 @@
 #include "tests/labels/pdftools.h"
 
 namespace {
-
-// cairo keeps its fonts (and fontconfig's patterns) for the life of the
-// process; given back at the end, so the leak check sees only our own memory.
-class CairoCaches : public ::testing::Environment {
- public:
-  void TearDown() override {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
-};
-const auto* const kCairoCaches = ::testing::AddGlobalTestEnvironment(new CairoCaches);
 
 using sheet::Box;
 using sheet::kSheets;
