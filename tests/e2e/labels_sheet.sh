@@ -12,15 +12,9 @@ set -u
 
 build=${1:?usage: labels_sheet.sh BUILD_DIR}
 bin=$build/morlik-qsl
-command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed"; exit 1; }
-if ! command -v pdfinfo >/dev/null 2>&1 || ! command -v pdftotext >/dev/null 2>&1; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: pdfinfo/pdftotext missing (poppler-utils)"
-    exit 1
-  fi
-  echo "SKIP: pdfinfo/pdftotext missing (poppler-utils, scripts/install-deps.sh)"
-  exit 77
-fi
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux pdfinfo pdftotext
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik-qsl
 

@@ -14,10 +14,9 @@ set -u
 
 build=${1:?usage: logger_database.sh BUILD_DIR}
 bin=$build/morlik
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik
 

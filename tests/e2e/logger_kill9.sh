@@ -13,10 +13,9 @@ set -u
 build=${1:?usage: logger_kill9.sh BUILD_DIR}
 bin=$build/morlik
 trials=${KILL_TRIALS:-20}
-if ! command -v tmux >/dev/null 2>&1 || ! command -v python3 >/dev/null 2>&1; then
-  echo "SKIP: tmux and python3 are needed"
-  exit 77
-fi
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux python3
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik
 

@@ -10,13 +10,9 @@ set -u
 
 build=${1:?usage: logger_outputs.sh BUILD_DIR}
 bin=$build/morlik
-for tool in tmux python3; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    [ -n "${CI:-}" ] && { echo "FAIL: $tool is not installed"; exit 1; }
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux python3
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik
 

@@ -10,18 +10,9 @@ set -u
 
 build=${1:?usage: logger_rig.sh BUILD_DIR}
 bin=$build/morlik
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-if ! command -v rigctld >/dev/null 2>&1 || ! command -v rigctl >/dev/null 2>&1; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAIL: rigctld/rigctl missing (libhamlib-utils)"
-    exit 1
-  fi
-  echo "SKIP: rigctld/rigctl missing (libhamlib-utils, scripts/install-deps.sh)"
-  exit 77
-fi
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+require_tools tmux rigctld rigctl
 [ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
 bin=$(cd "$(dirname "$bin")" && pwd)/morlik
 
