@@ -23,6 +23,7 @@ sock="morlik-qsl-$$-$RANDOM"
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/lib/pane.sh"
 source "$here/lib/cups.sh"
+source "$here/lib/qsolog.sh"
 trap 'tm kill-server >/dev/null 2>&1; stop_cups; rm -rf "$work"' EXIT
 
 cd "$work" || exit 1
@@ -35,25 +36,6 @@ printf 'PA9ZZZ\r\nIC-7300\r\nYAGI\r\nPiet\r\n' > AAA.USR
 printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > SMITH.USR
 printf 'PRN1=queue:qsltest\n' > PORTS.CFG
 
-# One field of a QSO record: length byte, text, zeros up to the size.
-field() {
-  printf "\\$(printf '%03o' "${#1}")"
-  printf '%s' "$1"
-  head -c $(($2 - ${#1})) /dev/zero
-}
-qso() { # nr time band call
-  field "$(printf '%4d' "$1")" 4
-  field 060626 6
-  field "$2" 4
-  field "$3" 3
-  field "$4" 14
-  field 599 3
-  field 599 3
-  field NH 2
-  field "CW " 3
-  field "" 2
-  printf '\001'
-}
 { qso 1 1000 "20 " DL1AAA; } > FIELD.LOG
 {
   qso 1 1201 "80 " PA3ABC

@@ -25,6 +25,7 @@ sock="morlik-sheet-$$-$RANDOM"
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/lib/pane.sh"
 source "$here/lib/cups.sh"
+source "$here/lib/qsolog.sh"
 trap 'tm kill-server >/dev/null 2>&1; stop_cups; rm -rf "$work"' EXIT
 
 cd "$work" || exit 1
@@ -33,24 +34,6 @@ mkdir contest
 cd contest || exit 1
 printf 'PRN1=queue:sheettest\n' > PORTS.CFG
 printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > SMITH.USR
-field() {
-  printf "\\$(printf '%03o' "${#1}")"
-  printf '%s' "$1"
-  head -c $(($2 - ${#1})) /dev/zero
-}
-qso() { # nr time band call
-  field "$(printf '%4d' "$1")" 4
-  field 060626 6
-  field "$2" 4
-  field "$3" 3
-  field "$4" 14
-  field 599 3
-  field 599 3
-  field NH 2
-  field "CW " 3
-  field "" 2
-  printf '\001'
-}
 {
   qso 1 1201 "80 " PA3ABC
   qso 2 1203 "80 " PD0XYZ

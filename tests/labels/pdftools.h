@@ -16,27 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/findtool.h"
+
 extern char** environ;
 
 namespace pdftools {
 
+using testtools::FindTool;
+
 inline constexpr const char* kFailed =
     "\x01"
     "failed";
-
-inline std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
 
 // Runs the tool with args; its standard output, or kFailed when it did not end with 0.
 inline std::string Run(const std::string& tool, const std::vector<std::string>& args) {
@@ -76,6 +66,14 @@ inline std::string Run(const std::string& tool, const std::vector<std::string>& 
       GTEST_SKIP() << "pdfinfo/pdftotext/pdftoppm missing (poppler-utils, scripts/install-deps.sh)";   \
     }                                                                                                  \
   } while (false)
+
+// Runs of blanks as one: pdftotext's layout guesses the width of a gap.
+inline std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
+  return out;
+}
 
 // A value of pdfinfo's output ("Pages", "Page size").
 inline std::string Info(const std::string& file, const std::string& key) {

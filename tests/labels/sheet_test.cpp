@@ -13,16 +13,10 @@
 
 namespace {
 
+using pdftools::Squeezed;
+
 using sheet::Box;
 using sheet::kSheets;
-
-// Runs of blanks as one: pdftotext's layout guesses the width of a gap.
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
-  return out;
-}
 
 // A label as the layouts give it: the station's lines, a call of up to 14
 // characters, the QSO's data.

@@ -11,14 +11,9 @@
 
 namespace {
 
-using labels_test::Labels;
+using pdftools::Squeezed;
 
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
-  return out;
-}
+using labels_test::Labels;
 
 class SheetDevice : public Labels {
  protected:

@@ -22,24 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/findtool.h"
+
 extern char** environ;
 
 namespace rigtest {
 
-inline std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
+using testtools::FindTool;
 
 // A port nobody listens on right now (the kernel's choice).
 inline int FreePort() {
