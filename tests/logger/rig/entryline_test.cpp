@@ -62,6 +62,24 @@ TEST_F(RigEntryLine, TheNewQsoTakesTheRadiosBandAndModeAndKeepsItsFrequency) {
   EXPECT_EQ("CW ", Field(logcol::kMode, 2, 3));
 }
 
+// Before any key: the line is drawn on the radio's band and mode, and the
+// statistics panel marks 40 m (screen row 9) instead of 20 m (row 10).
+TEST_F(RigEntryLine, TheEntryLineOpensOnTheRadiosBandWithItsMarkInThePanel) {
+  RIGTEST_REQUIRE_HAMLIB();
+  ASSERT_TRUE(daemon_.Start());
+  ASSERT_TRUE(daemon_.Set({"F", "7020000"}));
+  ASSERT_TRUE(daemon_.Set({"M", "LSB", "0"}));
+  UseRigAt(daemon_.port());
+  ConfirmClockThen();
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ("40 ", Field(logcol::kBand, 1, 3));
+  EXPECT_EQ("SSB", Field(logcol::kMode, 1, 3));
+  EXPECT_EQ("59 ", Field(logcol::kRs, 1, 3));
+  ASSERT_EQ(" 40", headless::Text(63, 9, 3));
+  EXPECT_NE(headless::Attr(64, 10), headless::Attr(64, 9));
+  EXPECT_EQ(headless::Attr(64, 10), headless::Attr(64, 8)) << "80 m and 20 m alike, unmarked";
+}
+
 TEST_F(RigEntryLine, ARigThatIsNotThereGivesOneNoteAndTheLoggerGoesOn) {
   RIGTEST_REQUIRE_HAMLIB();
   UseRigAt(rigtest::FreePort());
