@@ -9,8 +9,10 @@
 
 #include <string_view>
 
+#include "logger/log/screenlayout.h"
+
 // The row every caller uses.
-constexpr int kNoteRow = 19;
+constexpr int kNoteRow = screen::kNoteRow;
 // The longest text shown; a longer one is cut.
 constexpr int kNoteMaxLength = 35;
 

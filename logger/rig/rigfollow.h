@@ -22,10 +22,13 @@
 #include <cstdint>
 #include <string>
 
+#include "logger/log/screenlayout.h"
+
 namespace rig {
 
 // Screen cells of the frequency (1-based column and row, width).
-constexpr int kFrequencyColumn = 62, kFrequencyRow = 25, kFrequencyWidth = 19;
+constexpr int kFrequencyColumn = screen::kFrequencyCell.left, kFrequencyRow = screen::kFrequencyCell.top;
+constexpr int kFrequencyWidth = screen::kFrequencyCell.Width();
 
 struct FollowResult {
   bool changed = false;  // BandIndex or ModeIndex changed: redraw the entry line
