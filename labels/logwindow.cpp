@@ -96,6 +96,10 @@ void DrawLogWindow() {
   }
   // An empty log leaves the cursor on the first row.
   if (row <= kRows - 1 && s.CursorRow > 1) --s.CursorRow;
+  // A cursor above the last row (a jump near the top of the log) has the
+  // QSOs that follow it below.
+  for (int r = s.CursorRow + 1, k = s.CursorQso + 1; r <= kRows && k <= s.QsoCount; ++r, ++k)
+    ShowQsoRow(static_cast<std::uint16_t>(k), r);
   BiosSetCursorShape(30, 31);
 }
 

@@ -78,4 +78,19 @@ TEST_F(QslMemory, F9GoesToTheNextQsoWithoutALabel) {
   EXPECT_EQ(0, labels::NextWithoutLabel()) << "every QSO has a label";
 }
 
+TEST_F(QslMemory, F9ToAQsoNearTheTopStillShowsTheQsosBelowIt) {
+  testdir::WriteBytes("TEST.QSM", "1 PA1XA 060626 1200 FILE\r\n");
+  StandardStart(12);
+  headless::PressKeys({key::kEnter, key::Code('y'), key::F(9)});  // from QSO 12 round to QSO 2
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  ASSERT_EQ(2, S().CursorQso);
+  EXPECT_EQ(2, S().CursorRow);
+  for (int r = 1; r <= 9; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    std::string nr = NrOnRow(r);
+    nr.erase(0, nr.find_first_not_of(' '));
+    EXPECT_EQ(std::to_string(r), nr) << headless::Dump();
+  }
+}
+
 }  // namespace
