@@ -145,16 +145,14 @@ void StartLogger(int argc, char** argv) {
 }
 
 void RunLogger() {
-  // Defaults, the call database, the slots and the tallies.
+  // Every module at its start value, the call database, the slots.
   ResetModules();
   InstallMacros();
   LoadCallDatabase();
   SetQsoCapacity(ComputeQsoCapacity(static_cast<std::size_t>(MaxAvail())));
   SelectWholeScreen();
   ClearWindow();
-  ZeroTallies();
   AllocateLog();
-  SetEntryRow(1);
 
   // The contest, claimed for this program, and its set-up when it is new.
   ChooseContestName();
