@@ -16,6 +16,7 @@ packages=(
   poppler-utils                                                # label sheet tests: pdftotext, pdfinfo, pdftoppm
   cups-daemon cups-client                                      # print queues: a private CUPS raw queue in the label tests
   libsystemd-dev dbus-daemon                                   # real-time priority from RealtimeKit (sd-bus); its test's private bus
+  rtkit polkitd                                                # the RealtimeKit daemon and its authority, run privately by its test
 )
 
 missing=()

@@ -1,21 +1,27 @@
-// Real-time priority from RealtimeKit: a private dbus-daemon on its own socket
-// with the test service (rtkit_test_service.cpp) owning the RealtimeKit name,
-// both started and stopped here. The keyer thread asks it when it may not
-// raise its own priority.
+// Real-time priority from RealtimeKit: the real rtkit-daemon and polkitd (the
+// authority it asks) on a private dbus-daemon that stands in for the system
+// bus, each started here and stopped with the test. The keyer thread asks
+// RealtimeKit when it may not raise its own priority.
 #include "platform/rtkit.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,28 +35,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxPriority = 20;  // what the service announces; the keyer wants 50
+constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
+constexpr const char* kRtkitDaemon = "/usr/libexec/rtkit-daemon";
+constexpr const char* kPolkitDaemon = "/usr/lib/polkit-1/polkitd";
+constexpr int kMaxPriority = 17;  // what rtkit-daemon is told to grant at most; the keyer wants 50
+constexpr uid_t kNobody = 65534;
 
-// Started so that it ends with this test process, even when a test crashes.
-pid_t Spawn(const std::vector<std::string>& args) {
+std::vector<char*> Argv(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(1);
-  execve(argv[0], argv.data(), environ);
-  _exit(127);
+  return argv;
 }
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
+// A daemon started through a guardian process that ends it as soon as the
+// pipe from this test closes: at Stop(), or when the test process dies in any
+// way. A parent-death signal alone is not enough, as polkitd changes its user
+// at start and so loses it.
+struct Daemon {
+  pid_t guardian = -1;
+  int pipe = -1;
+};
 
 template <class Done>
 bool WaitFor(Done done) {
@@ -62,18 +67,97 @@ bool WaitFor(Done done) {
   return true;
 }
 
-struct Request {
-  long long pid = 0, tid = 0;
-  unsigned priority = 0;
-};
+[[noreturn]] void Guard(int pipe, const std::vector<std::string>& args, const fs::path& log) {
+  // Only the read end of our own pipe stays open, so that an earlier
+  // guardian's pipe is not held open by this one.
+  if (pipe > 3) close_range(3, pipe - 1, 0);
+  close_range(pipe + 1, ~0U, 0);
+  std::vector<char*> argv = Argv(args);
+  const pid_t daemon = fork();
+  if (daemon == 0) {
+    close(pipe);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null = open("/dev/null", O_RDONLY);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (null < 0 || out < 0) _exit(126);
+    dup2(null, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  char c = 0;
+  while (true) {
+    const ssize_t n = read(pipe, &c, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  if (daemon > 0) {
+    kill(daemon, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(daemon, &status, WNOHANG) == 0; ++i) usleep(10'000);
+    if (kill(daemon, SIGKILL) == 0) waitpid(daemon, &status, 0);
+  }
+  _exit(0);
+}
+
+Daemon Start(const std::vector<std::string>& args, const fs::path& log) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t guardian = fork();
+  if (guardian == 0) {
+    close(fds[1]);
+    Guard(fds[0], args, log);
+  }
+  close(fds[0]);
+  return {guardian, fds[1]};
+}
+
+void Stop(Daemon& d) {
+  if (d.pipe >= 0) close(d.pipe);
+  if (d.guardian > 0) {
+    int status = 0;
+    waitpid(d.guardian, &status, 0);
+  }
+  d = {};
+}
+
+// Whether `name` has an owner on the bus at `address`.
+bool HasOwner(const std::string& address, const char* name) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return false;
+  bool owned = false;
+  if (sd_bus_set_address(bus, address.c_str()) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
+      sd_bus_start(bus) >= 0) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int has = 0;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", &error, &reply, "s", name) >= 0 &&
+        sd_bus_message_read(reply, "b", &has) >= 0)
+      owned = has != 0;
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+  }
+  sd_bus_flush_close_unref(bus);
+  return owned;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class RealtimeKit : public ::testing::Test {
  protected:
   void SetUp() override {
+    for (const char* program : {kDbusDaemon, kRtkitDaemon, kPolkitDaemon})
+      ASSERT_EQ(0, access(program, X_OK)) << program << " missing (scripts/install-deps.sh)";
     char pattern[] = "/tmp/morlik-rtkit-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     dir_ = pattern;
-    ASSERT_EQ(0, access("/usr/bin/dbus-daemon", X_OK)) << "dbus-daemon missing (scripts/install-deps.sh)";
+    chmod(dir_.c_str(), 0755);  // the bus socket is reached by an unprivileged client too
     address_ = "unix:path=" + (dir_ / "bus").string();
     std::ofstream(dir_ / "bus.conf")
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
@@ -84,10 +168,11 @@ class RealtimeKit : public ::testing::Test {
            "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
            "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy>"
            "</busconfig>\n";
-    daemon_ = Spawn(
-        {"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + (dir_ / "bus.conf").string()});
-    ASSERT_GT(daemon_, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "bus"); })) << "the private bus did not come up";
+    bus_ = Start({kDbusDaemon, "--nofork", "--nopidfile", "--config-file=" + (dir_ / "bus.conf").string()},
+                 Log());
+    ASSERT_GT(bus_.guardian, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "bus"); })) << "the private bus did not come up\n"
+                                                                   << Slurp(Log());
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
   }
   void TearDown() override {
@@ -96,15 +181,32 @@ class RealtimeKit : public ::testing::Test {
     timer::SetRealTime(false);
     timer::AskRealTimePriority(timer::PriorityWays::kAny);
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    Stop(service_);
-    Stop(daemon_);
+    Stop(rtkit_);
+    Stop(polkit_);
+    Stop(bus_);
+    if (HasFailure()) std::cerr << "daemons' output:\n" << Slurp(Log());
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  void StartService(const char* mode) {
-    service_ = Spawn({MORLIK_RTKIT_SERVICE, address_, mode, std::to_string(kMaxPriority), Record().string()});
-    ASSERT_GT(service_, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(Record()); })) << "the service did not take its name";
+  void StartPolkit() {
+    polkit_ = Start({kPolkitDaemon, "--no-debug"}, Log());
+    ASSERT_GT(polkit_.guardian, 0);
+    ASSERT_TRUE(WaitFor([&] { return HasOwner(address_, "org.freedesktop.PolicyKit1"); }))
+        << "polkitd did not take its name\n"
+        << Slurp(Log());
+  }
+  // rtkit-daemon as root on the private bus, without its watchdog (which
+  // would act on every real-time thread of the machine), granting SCHED_FIFO
+  // up to kMaxPriority.
+  void StartRtkit() {
+    rtkit_ = Start({kRtkitDaemon, "--stderr", "--no-canary", "--no-drop-privileges", "--no-chroot",
+                    "--no-limit-resources", "--scheduling-policy=FIFO",
+                    "--max-realtime-priority=" + std::to_string(kMaxPriority), "--rttime-usec-max=200000"},
+                   Log());
+    ASSERT_GT(rtkit_.guardian, 0);
+    ASSERT_TRUE(WaitFor([&] { return HasOwner(address_, "org.freedesktop.RealtimeKit1"); }))
+        << "rtkit-daemon did not take its name\n"
+        << Slurp(Log());
   }
   // The keyer thread at 200.30 Hz, asking RealtimeKit only (the test may be
   // privileged enough to get the priority by itself).
@@ -116,68 +218,97 @@ class RealtimeKit : public ::testing::Test {
     timer::WriteReloadByte(0x45);
     timer::WriteReloadByte(0x17);
   }
-  fs::path Record() const { return dir_ / "requests"; }
-  std::vector<Request> Requests() const {
-    std::vector<Request> out;
-    std::ifstream in(Record());
-    Request r;
-    while (in >> r.pid >> r.tid >> r.priority) out.push_back(r);
-    return out;
+  // rtkit_test_client run as `nobody`: its note and the keyer thread's
+  // "policy priority".
+  std::string RunClientAsNobody() {
+    const fs::path out = dir_ / "client.out";
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot open " + out.string();
+    const std::vector<std::string> args = {MORLIK_RTKIT_CLIENT};
+    std::vector<char*> argv = Argv(args);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+          setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(126);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // cleared by the change of user
+      execve(argv[0], argv.data(), environ);
+      _exit(127);
+    }
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return "client failed (" + std::to_string(status) + "): " + Slurp(out);
+    return Slurp(out);
   }
+  fs::path Log() const { return dir_ / "daemons.log"; }
 
   fs::path dir_;
   std::string address_;
-  pid_t daemon_ = -1;
-  pid_t service_ = -1;
+  Daemon bus_, polkit_, rtkit_;
 };
 
-TEST_F(RealtimeKit, KeyerThreadAsksForItsOwnIdWithinTheAnnouncedMaximum) {
-  StartService("grant");
+struct Scheduling {
+  int policy = -1;
+  int priority = -1;
+};
+
+Scheduling Of(int tid) {
+  sched_param param{};
+  sched_getparam(tid, &param);
+  return {sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK, param.sched_priority};  // rtkit sets that flag
+}
+
+TEST_F(RealtimeKit, GrantsSchedFifoAtItsMaximumToTheKeyerThread) {
+  StartPolkit();
+  StartRtkit();
   StartKeyerThread();
   const int tid = timer::KeyerThreadId();
   ASSERT_NE(0, tid);
-  const std::vector<Request> requests = Requests();
-  ASSERT_FALSE(requests.empty());
-  for (const Request& r : requests) {
-    EXPECT_EQ(getpid(), r.pid);
-    EXPECT_EQ(static_cast<unsigned>(kMaxPriority), r.priority) << "lowered from 50 to the maximum";
-  }
-  EXPECT_EQ(tid, requests.back().tid) << "the running keyer thread asked last";
+  EXPECT_TRUE(timer::RealTimeGranted());
+  EXPECT_EQ("keyer timer: real-time priority from RealtimeKit (SCHED_FIFO 17)", timer::PriorityNote());
+  const Scheduling s = Of(tid);
+  EXPECT_EQ(SCHED_FIFO, s.policy);
+  EXPECT_EQ(kMaxPriority, s.priority) << "lowered from 50 to the daemon's maximum";
   rlimit limit{};
   getrlimit(RLIMIT_RTTIME, &limit);
-  EXPECT_LE(limit.rlim_max, 200'000u) << "RLIMIT_RTTIME set as the service requires";
-
-  // The service sets the scheduling when it may (it runs as this user); what
-  // the thread got must be what the note says.
-  sched_param param{};
-  const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;  // the service sets that flag too
-  sched_getparam(tid, &param);
-  if (timer::RealTimeGranted()) {
-    EXPECT_EQ("keyer timer: real-time priority from RealtimeKit (SCHED_FIFO 20)", timer::PriorityNote());
-    EXPECT_EQ(SCHED_FIFO, policy);
-    EXPECT_EQ(kMaxPriority, param.sched_priority);
-  } else {
-    EXPECT_EQ(0u, timer::PriorityNote().rfind("keyer timer: normal priority (RealtimeKit: ", 0))
-        << timer::PriorityNote();
-    EXPECT_EQ(SCHED_OTHER, policy);
-  }
+  EXPECT_LE(limit.rlim_max, 200'000u) << "RLIMIT_RTTIME set as the daemon requires";
+  EXPECT_NE(std::string::npos, Slurp(Log()).find("Successfully made thread " + std::to_string(tid)))
+      << "rtkit-daemon did it";
 }
 
-TEST_F(RealtimeKit, RefusalLeavesNormalPriorityWithTheReason) {
-  StartService("refuse");
+TEST_F(RealtimeKit, UserOutsideASessionIsRefusedByTheAuthority) {
+  StartPolkit();
+  StartRtkit();
+  std::istringstream out(RunClientAsNobody());
+  std::string note;
+  std::getline(out, note);
+  Scheduling s;
+  out >> s.policy >> s.priority;
+  EXPECT_EQ("keyer timer: normal priority (RealtimeKit: Operation not permitted)", note);
+  EXPECT_EQ(SCHED_OTHER, s.policy);
+  EXPECT_EQ(0, s.priority);
+}
+
+TEST_F(RealtimeKit, NoAuthorityOnTheBusLeavesNormalPriorityWithTheReason) {
+  StartRtkit();
   StartKeyerThread();
-  ASSERT_NE(0, timer::KeyerThreadId());
+  const int tid = timer::KeyerThreadId();
+  ASSERT_NE(0, tid);
   EXPECT_FALSE(timer::RealTimeGranted());
-  EXPECT_EQ("keyer timer: normal priority (RealtimeKit: refused by the test service)", timer::PriorityNote());
-  EXPECT_EQ(SCHED_OTHER, sched_getscheduler(timer::KeyerThreadId()));
-  ASSERT_FALSE(Requests().empty());
-  EXPECT_EQ(timer::KeyerThreadId(), Requests().back().tid);
+  EXPECT_EQ("keyer timer: normal priority (RealtimeKit: No such file or directory)", timer::PriorityNote());
+  EXPECT_EQ(SCHED_OTHER, Of(tid).policy);
 }
 
 TEST_F(RealtimeKit, NoServiceOnTheBusIsARefusalToo) {
   const rtkit::Result r = rtkit::MakeThreadRealtime(static_cast<int>(gettid()), 50);
   EXPECT_FALSE(r.granted);
-  EXPECT_FALSE(r.why.empty());
+  EXPECT_NE(std::string::npos, r.why.find("org.freedesktop.RealtimeKit1")) << r.why;
+  EXPECT_EQ(SCHED_OTHER, Of(static_cast<int>(gettid())).policy);
 }
 
 }  // namespace
