@@ -49,22 +49,40 @@ for b in $builds; do
     tsan)    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
              TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build/tsan "ThreadSanitizer" ;;
     clang)   echo "== locking: clang thread-safety analysis =="
-             CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=Debug ;;
+             CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=Debug -DMORLIK_BENCH=OFF ;;
   esac
 done
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== fuzzing: ${fuzz_seconds}s per target =="
+  echo "== fuzzing: ${fuzz_seconds}s per target, $jobs at a time =="
   CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_FUZZ=ON
   shopt -s nullglob
-  for f in build/fuzz/tests/fuzz/*_fuzz; do
+  fuzz_one() {  # target: runs it on its corpus and seeds, output into its log
+    local f=$1 name corpus seeds
     name=$(basename "$f")
     corpus=build/fuzz/corpus/$name
     mkdir -p "$corpus"
     seeds=tests/fuzz/seeds/$name
     [ -d "$seeds" ] || seeds=""
-    echo "-- $name"
-    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds 2>&1 | tail -n 3
+    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds \
+      > "build/fuzz/$name.log" 2>&1
+  }
+  declare -A running=()
+  failed=0
+  finish_one() {  # waits for any running target and reports it
+    local pid status=0
+    wait -n -p pid || status=$?
+    if [ "$status" -eq 0 ]; then echo "-- ${running[$pid]}: no findings"; else
+      echo "-- ${running[$pid]}: FAILED ($status)"; tail -n 30 "build/fuzz/${running[$pid]}.log"; failed=1
+    fi
+    unset "running[$pid]"
+  }
+  for f in build/fuzz/tests/fuzz/*_fuzz; do
+    while [ ${#running[@]} -ge "$jobs" ]; do finish_one; done
+    fuzz_one "$f" &
+    running[$!]=$(basename "$f")
   done
+  while [ ${#running[@]} -gt 0 ]; do finish_one; done
+  [ "$failed" -eq 0 ] || { echo "A fuzz target found a problem."; exit 1; }
 fi
 echo "All test runs passed."
