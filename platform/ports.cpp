@@ -436,6 +436,8 @@ std::vector<std::string> Configure(const std::string& device_dir) {
 
 std::optional<portfile::RigAddress> RigAddress() { return g_rig; }
 
+bool KeyingDeviceAt(std::uint16_t port) { return FindSlot(port) >= 0; }
+
 std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir) {
   return Apply(portfile::Parse(text), "port file", device_dir);
 }

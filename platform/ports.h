@@ -71,6 +71,10 @@ void ClearRecorded();
 // path does this in AllKeyLinesUp; a writer thread does it on the way).
 void FlushSimFiles();
 
+// Whether a keying device (serial line, parallel port or simulated port) has
+// its register at this address; a printer alone in LPTn's slot has none.
+bool KeyingDeviceAt(std::uint16_t port);
+
 // The port file's RIG= line at the last Configure (none without one).
 std::optional<portfile::RigAddress> RigAddress();
 

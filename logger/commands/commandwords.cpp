@@ -192,7 +192,11 @@ void SwitchKeyPort(std::string_view text, bool serial) {
   const char d = text.size() >= 4 ? text[3] : '\0';
   const int n = d - '0';
   const int count = serial ? ComPortCount() : LptPortCount();
-  const std::uint16_t base = n >= 1 && n <= count ? (serial ? ComPortBase(n) : LptPortBase(n)) : 0;
+  std::uint16_t base = n >= 1 && n <= count ? (serial ? ComPortBase(n) : LptPortBase(n)) : 0;
+  // A port with nothing to key behind it (a printer alone) is no keying port.
+  if (base != 0 && !ports::KeyingDeviceAt(static_cast<std::uint16_t>(
+                       base + (serial ? kModemControlOffset : kParallelControlOffset))))
+    base = 0;
   {
     timer::Guard guard;
     KeyUpLocked();  // whichever kind of port keys now, its line goes up

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logger/commands/shortfield.h"
 #include "logger/log/contest.h"
@@ -102,27 +103,40 @@ void ChooseClass() {
 }
 
 // The keying port: the serial ports, then the parallel ports, of the BIOS
-// tables. The highlight starts on the second line (the first when there is
-// only one); with no port at all there is nothing to choose.
+// tables that have a keying device behind them (a printer alone keys
+// nothing). The highlight starts on the second line (the first when there is
+// only one); with no such port there is nothing to choose.
 void ChoosePort() {
-  const int com = ComPortCount();
-  const int lpt = LptPortCount();
-  const int lines = com + lpt;
+  struct Line {
+    std::string name;
+    std::uint16_t port;
+  };
+  std::vector<Line> offered;
+  for (int n = 1; n <= ComPortCount(); ++n) {
+    const auto port = static_cast<std::uint16_t>(ComPortBase(n) + kSerialKeyRegister);
+    if (ComPortBase(n) != 0 && ports::KeyingDeviceAt(port))
+      offered.push_back({"COM" + std::to_string(n), port});
+  }
+  for (int n = 1; n <= LptPortCount(); ++n) {
+    const auto port = static_cast<std::uint16_t>(LptPortBase(n) + kParallelKeyRegister);
+    if (LptPortBase(n) != 0 && ports::KeyingDeviceAt(port))
+      offered.push_back({"LPT" + std::to_string(n), port});
+  }
+  const int lines = static_cast<int>(offered.size());
   if (lines == 0) return;
   SetBackground(0);
   OpenPopup(57, 10, 73, 11 + lines, " CW PORT ", 14, 15);
   ClearWindow();
   std::string hotkeys;
-  for (int n = 1; n <= com; ++n) WriteAt(4, n, std::to_string(n) + ". COM" + std::to_string(n));
-  for (int n = 1; n <= lpt; ++n) WriteAt(4, com + n, std::to_string(com + n) + ". LPT" + std::to_string(n));
+  for (int n = 1; n <= lines; ++n)
+    WriteAt(4, n, std::to_string(n) + ". " + offered[static_cast<std::size_t>(n - 1)].name);
   for (int n = 1; n <= lines && n <= 4; ++n) hotkeys += static_cast<char>('0' + n);
   const int initial = lines > 1 ? 1 : 0;
   const int choice = MenuChoiceKeep(2, 1, 21, lines, initial, kMenuMask, hotkeys) + 1;
-  if (choice >= 1 && choice <= lines) ForgetAbsentKeyPort();
-  if (choice >= 1 && choice <= com)
-    Params().KeyPort = static_cast<std::uint16_t>(ComPortBase(choice) + kSerialKeyRegister);
-  else if (choice > com && choice <= lines)
-    Params().KeyPort = static_cast<std::uint16_t>(LptPortBase(choice - com) + kParallelKeyRegister);
+  if (choice >= 1 && choice <= lines) {
+    ForgetAbsentKeyPort();
+    Params().KeyPort = offered[static_cast<std::size_t>(choice - 1)].port;
+  }
   ClosePopup();
 }
 

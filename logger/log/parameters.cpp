@@ -40,7 +40,9 @@ std::string ReadTextLine(TextFile& file, int line) {
 // small letters is the same word.
 bool DbaseFlagFromText(std::string_view text) { return UpperText(text.substr(0, 6)) != "FALSE"; }
 
+// Present: in the BIOS tables and with a keying device behind it.
 bool PortPresent(long port) {
+  if (port <= 0 || port > 0xFFFF || !ports::KeyingDeviceAt(static_cast<std::uint16_t>(port))) return false;
   for (int n = 1; n <= ComPortCount(); ++n)
     if (IsSerialKeyPort(port, n)) return true;
   for (int n = 1; n <= LptPortCount(); ++n)
@@ -106,7 +108,12 @@ std::string KeyPortText(std::uint16_t port) {
 }
 
 std::string AbsentKeyPortNote() {
-  return g_absent_port == 0 ? std::string() : KeyPortText(g_absent_port) + " missing: kept for next start";
+  if (g_absent_port == 0) return {};
+  // A port the machine has, but only for printing, keys nothing.
+  bool printer_only = false;
+  for (int n = 1; n <= LptPortCount(); ++n)
+    printer_only = printer_only || IsParallelKeyPort(g_absent_port, n);
+  return KeyPortText(g_absent_port) + (printer_only ? " keys nothing" : " missing") + ": kept for next start";
 }
 
 void WriteParameters() {

@@ -65,7 +65,8 @@ std::uint16_t AbsentKeyPort();
 void ForgetAbsentKeyPort();
 // "COM3", "LPT1" for a keying register at its DOS address, else its number.
 std::string KeyPortText(std::uint16_t port);
-// The note for an absent stored port ("COM3 missing: kept for next start"),
+// The note for an absent stored port ("COM3 missing: kept for next start";
+// "LPT1 keys nothing: ..." for a port that is there only for a printer),
 // empty when there is none.
 std::string AbsentKeyPortNote();
 

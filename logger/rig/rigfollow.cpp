@@ -20,6 +20,7 @@ constexpr std::uint8_t kDownAttr = 0x0C;  // light red on black
 int g_followed_band = 0;  // the rig's band when it was last followed, 0 none
 int g_followed_mode = 0;
 std::uint32_t g_noted_downs = 0;
+bool g_down_on_note = false;  // the note line says the link is down
 
 std::string Fit(std::string text) {
   text.resize(kFrequencyWidth, ' ');
@@ -71,7 +72,14 @@ FollowResult FollowRig(bool call_field) {
   DrawCells(r);
   if (r.downs != g_noted_downs) {
     g_noted_downs = r.downs;
-    if (r.link == Link::kDown) result.note = "Rig control: " + r.problem;
+    if (r.link == Link::kDown) {
+      result.note = "Rig control: " + r.problem;
+      g_down_on_note = true;
+    }
+  }
+  if (r.link == Link::kUp && g_down_on_note) {
+    result.note = "Rig control: connected";
+    g_down_on_note = false;
   }
   if (r.link != Link::kUp) {
     // Back up later, the radio's band and mode are taken again.
@@ -120,6 +128,7 @@ bool WaitForKeyFollowingRig(bool call_field) {
 void ResetFollow() {
   g_followed_band = g_followed_mode = 0;
   g_noted_downs = CurrentRigReading().downs;
+  g_down_on_note = false;
 }
 
 }  // namespace rig

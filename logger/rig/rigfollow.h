@@ -1,6 +1,6 @@
 // The foreground's side of rig control, run between two keys of the entry
 // line: the band and mode follow the radio, the frequency is shown, and a
-// link that went down gives one note.
+// link that went down gives one note, replaced by another when it is back.
 //
 // - The band: when the rig's frequency moves into another band of the
 //   contest, BandIndex becomes that band as the band keys would set it (and
@@ -32,7 +32,7 @@ constexpr int kFrequencyWidth = screen::kFrequencyCell.Width();
 
 struct FollowResult {
   bool changed = false;  // BandIndex or ModeIndex changed: redraw the entry line
-  std::string note;      // for the note line, once each time the link goes down
+  std::string note;      // for the note line, once each time the link goes down or comes back
 };
 
 // Takes the latest reading. call_field: the call field of the entry line is

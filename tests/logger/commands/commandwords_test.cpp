@@ -330,6 +330,19 @@ TEST_F(Words, APortThatIsNotThereIsRefusedAfterTheReleaseStep) {
   }
 }
 
+// LPT3 exists for its printer, but nothing keys behind it.
+TEST_F(Words, AParallelPortWithOnlyAPrinterIsRefused) {
+  ports::ConfigureFromText(port_text_ + "PRN3=file:LABELS.PRN\n", "nodev");
+  ASSERT_EQ(3, LptPortCount());
+  SetKeyPort(kCom1);
+  SelectSerialFamily();
+  SelectLogWindow();
+  Word("LPT3");
+  EXPECT_EQ("  No LPT3on this machine...", headless::Text(3, 25, 27));
+  EXPECT_EQ(kCom1, KeyPort());
+  EXPECT_EQ("COM1", KeyPortName().str());
+}
+
 TEST_F(Words, RtsTogglesOnlyASerialKeyingLine) {
   EXPECT_EQ(R::kDone, Word("RTS"));
   EXPECT_EQ(0x02, PortIn(kCom1) & 0x02);

@@ -9,6 +9,7 @@
 #include "logger/log/contest.h"
 #include "logger/log/parameters.h"
 #include "platform/headless.h"
+#include "platform/ports.h"
 #include "tests/logger/tempdir.h"
 
 namespace {
@@ -112,6 +113,43 @@ TEST_F(Setup, PortMenuListsTwoSerialPortsAndOneParallelPort) {
   const std::uint8_t plain = headless::Attr(61, 11);
   EXPECT_EQ(plain, headless::Attr(61, 12));
   EXPECT_EQ(plain ^ 32, headless::Attr(61, 13)) << "highlight on line 3";
+}
+
+// A printer alone makes LPTn exist for printing, but it is never offered for keying.
+TEST_F(Setup, PortMenuOffersOnlyPortsThatCanKey) {
+  struct Row {
+    const char* port_file;
+    const char* first_line;  // "" when the menu is skipped
+    const char* stored;      // line 7 of the parameter file
+  };
+  const Row rows[] = {
+      {"COM2=sim\nPRN1=file:LABELS.PRN\n", "1. COM2", "764"},
+      {"PRN1=file:LABELS.PRN\nLPT2=sim\n", "1. LPT2", "634"},
+      {"PRN1=file:LABELS.PRN\n", "", "744"},  // no menu: the start value stays
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port_file);
+    ports::ConfigureFromText(r.port_file, "nodev");
+    const bool menu = *r.first_line != '\0';
+    if (menu) {  // the script ends in the open menu
+      ResetModules();
+      SetContestName("TEST");
+      headless::Type("PA1A\r1\r\r\r\r1\r");  // call, mode, three texts, class
+      ASSERT_EQ(headless::kScriptEnded, RunForm().code);
+      EXPECT_EQ(r.first_line, headless::Text(61, 11, 7));
+      EXPECT_EQ(200, headless::Char(57, 12)) << "one line only";
+    }
+    ResetModules();
+    SetContestName("TEST");
+    headless::Type("PA1A\r1\r\r\r\r1\r");
+    if (menu) headless::Type("1\r");
+    headless::PressKeys({key::kCtrlEnter});
+    ASSERT_EQ("returned", RunForm().message) << headless::Dump();
+    EXPECT_NE(std::string::npos,
+              testdir::ReadBytes("TEST.PAR").find("\r\nSOSB\r\n" + std::string(r.stored) + "\r\n"))
+        << testdir::ReadBytes("TEST.PAR");
+    std::filesystem::remove("TEST.PAR");
+  }
 }
 
 TEST_F(Setup, UpAndDownMoveBetweenTheFields) {

@@ -89,6 +89,16 @@ TEST_F(Parameters, AStoredPortThatIsNotPresentKeysLptOneAndIsWrittenBackUnchange
   }
 }
 
+TEST_F(Parameters, AStoredParallelPortWithOnlyAPrinterBehindItIsNoted) {
+  ports::ConfigureFromText("COM1=sim\nPRN1=file:LABELS.PRN\n", "nodev");
+  testdir::WriteBytes("TEST.PAR", ParFile("890", "FALSE"));
+  ReadParameters();
+  EXPECT_EQ(890, AbsentKeyPort());
+  EXPECT_EQ("LPT1 keys nothing: kept for next start", AbsentKeyPortNote());
+  WriteParameters();
+  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST.PAR").find("SOSB\r\n890\r\n"));
+}
+
 TEST_F(Parameters, OnlyTheOperatorsChoiceReplacesAMissingStoredPort) {
   testdir::WriteBytes("TEST.PAR", ParFile("1004", "FALSE"));
   ReadParameters();

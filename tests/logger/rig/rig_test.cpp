@@ -189,6 +189,14 @@ TEST_F(Rig, ALinkGoingDownGivesOneNoteAndTheCellsSaySo) {
             headless::Text(rig::kFrequencyColumn, rig::kFrequencyRow, rig::kFrequencyWidth));
   EXPECT_EQ(4, BandIndex()) << "band and mode stay as they were";
   EXPECT_EQ(2, ModeIndex());
+
+  // Back again: the note that the link is down is replaced, once.
+  const int port = daemon_.port();
+  ASSERT_TRUE(daemon_.Start(port));
+  ASSERT_TRUE(daemon_.Set({"F", "14025000"}));
+  ASSERT_TRUE(Eventually([] { return rig::CurrentRigReading().link == Link::kUp; }));
+  EXPECT_EQ("Rig control: connected", rig::FollowRig(true).note);
+  EXPECT_TRUE(rig::FollowRig(true).note.empty()) << "once";
 }
 
 TEST_F(Rig, EachNewQsoKeepsTheRigsFrequencyWhenItIsInTheQsosBand) {
