@@ -20,7 +20,7 @@ constexpr std::uint8_t kDownAttr = 0x0C;  // light red on black
 int g_followed_band = 0;  // the rig's band when it was last followed, 0 none
 int g_followed_mode = 0;
 std::uint32_t g_noted_downs = 0;
-bool g_down_on_note = false;  // the note line says the link is down
+std::size_t g_down_note_length = 0;  // the note line says the link is down, in so many characters
 
 std::string Fit(std::string text) {
   text.resize(kFrequencyWidth, ' ');
@@ -74,12 +74,14 @@ FollowResult FollowRig(bool call_field) {
     g_noted_downs = r.downs;
     if (r.link == Link::kDown) {
       result.note = "Rig control: " + r.problem;
-      g_down_on_note = true;
+      g_down_note_length = result.note.size();
     }
   }
-  if (r.link == Link::kUp && g_down_on_note) {
+  if (r.link == Link::kUp && g_down_note_length != 0) {
+    // As long as the down note, so that none of it stays on the note line.
     result.note = "Rig control: connected";
-    g_down_on_note = false;
+    if (result.note.size() < g_down_note_length) result.note.resize(g_down_note_length, ' ');
+    g_down_note_length = 0;
   }
   if (r.link != Link::kUp) {
     // Back up later, the radio's band and mode are taken again.
@@ -128,7 +130,7 @@ bool WaitForKeyFollowingRig(bool call_field) {
 void ResetFollow() {
   g_followed_band = g_followed_mode = 0;
   g_noted_downs = CurrentRigReading().downs;
-  g_down_on_note = false;
+  g_down_note_length = 0;
 }
 
 }  // namespace rig

@@ -7,6 +7,7 @@
 #include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "logger/log/note.h"
 #include "logger/log/qsofrequency.h"
 #include "logger/rig/frequencyfile.h"
 #include "logger/rig/rigfollow.h"
@@ -195,7 +196,12 @@ TEST_F(Rig, ALinkGoingDownGivesOneNoteAndTheCellsSaySo) {
   ASSERT_TRUE(daemon_.Start(port));
   ASSERT_TRUE(daemon_.Set({"F", "14025000"}));
   ASSERT_TRUE(Eventually([] { return rig::CurrentRigReading().link == Link::kUp; }));
-  EXPECT_EQ("Rig control: connected", rig::FollowRig(true).note);
+  ShowNote(kNoteRow, note);
+  ShowNote(kNoteRow, rig::FollowRig(true).note);
+  std::string shown = "RIG CONTROL: CONNECTED";
+  shown.resize(note.size(), ' ');
+  EXPECT_EQ(shown, headless::Text(15, kNoteRow, static_cast<int>(note.size())))
+      << "none of the down note stays";
   EXPECT_TRUE(rig::FollowRig(true).note.empty()) << "once";
 }
 
