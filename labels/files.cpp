@@ -6,6 +6,7 @@
 #include "labels/labelstate.h"
 #include "labels/program.h"
 #include "labels/qslmemory.h"
+#include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/keycodes.h"
@@ -247,6 +248,7 @@ void ReadLog(std::string_view name) {
   s.QsoCount = static_cast<std::uint16_t>(s.QsoTable.size());
   s.CursorQso = s.QsoCount;
   LoadRememberedLabels();
+  LoadQueuedLabels();
   if (in_file > kQsoTableSize) ErrorBox(TooLongMessage(in_file));
 }
 

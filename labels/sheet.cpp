@@ -102,6 +102,64 @@ void QueueLabel(std::vector<std::string> lines) { g_queue.push_back(std::move(li
 std::size_t QueuedLabels() { return g_queue.size(); }
 void ClearQueue() { g_queue.clear(); }
 
+namespace {
+
+constexpr std::string_view kQueueHeader = "MORLIK-QSL SHEET QUEUE\r\n";
+constexpr std::string_view kQueueEnd = "END\r\n";
+constexpr std::size_t kMaxQueueNumber = 1000000;
+
+// The whole number at pos followed by end; pos moves past both.
+bool TakeNumber(std::string_view bytes, std::size_t& pos, std::string_view end, std::size_t& n) {
+  const std::size_t start = pos;
+  n = 0;
+  while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && n <= kMaxQueueNumber)
+    n = n * 10 + static_cast<std::size_t>(bytes[pos++] - '0');
+  if (pos == start || n > kMaxQueueNumber || bytes.substr(pos, end.size()) != end) return false;
+  pos += end.size();
+  return true;
+}
+
+bool Take(std::string_view bytes, std::size_t& pos, std::string_view text) {
+  if (bytes.substr(pos, text.size()) != text) return false;
+  pos += text.size();
+  return true;
+}
+
+}  // namespace
+
+std::string QueueBytes() {
+  std::string out(kQueueHeader);
+  for (const std::vector<std::string>& label : g_queue) {
+    out += "LABEL " + std::to_string(label.size()) + "\r\n";
+    for (const std::string& line : label) out += std::to_string(line.size()) + " " + line + "\r\n";
+  }
+  out += kQueueEnd;
+  return out;
+}
+
+bool SetQueueFromBytes(std::string_view bytes) {
+  g_queue.clear();
+  std::vector<std::vector<std::string>> labels;
+  std::size_t pos = 0;
+  if (!Take(bytes, pos, kQueueHeader)) return false;
+  while (!Take(bytes, pos, kQueueEnd)) {
+    std::size_t lines = 0;
+    if (!Take(bytes, pos, "LABEL ") || !TakeNumber(bytes, pos, "\r\n", lines)) return false;
+    std::vector<std::string> label;
+    for (std::size_t i = 0; i < lines; ++i) {
+      std::size_t length = 0;
+      if (!TakeNumber(bytes, pos, " ", length) || bytes.size() - pos < length) return false;
+      label.emplace_back(bytes.substr(pos, length));
+      pos += length;
+      if (!Take(bytes, pos, "\r\n")) return false;
+    }
+    labels.push_back(std::move(label));
+  }
+  if (pos != bytes.size()) return false;
+  g_queue = std::move(labels);
+  return true;
+}
+
 int PagesFor(const Sheet& s, int start_cell, std::size_t labels) {
   if (labels == 0) return 0;
   const std::size_t used = static_cast<std::size_t>(start_cell - 1) + labels;

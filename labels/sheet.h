@@ -77,6 +77,15 @@ void QueueLabel(std::vector<std::string> lines);
 std::size_t QueuedLabels();
 void ClearQueue();
 
+// The queue as the bytes of its side file, so that labels queued but not yet
+// written survive a quit: a first line "MORLIK-QSL SHEET QUEUE", then per
+// label "LABEL n" and its n lines, each as its length, a blank and its bytes,
+// and a last line "END"; CR LF after each line.
+std::string QueueBytes();
+// Puts the labels of such bytes in the queue's place. Bytes that are not
+// such a file in full leave the queue empty and return false.
+bool SetQueueFromBytes(std::string_view bytes);
+
 // How many pages the queued labels take from start_cell on.
 int PagesFor(const Sheet& s, int start_cell, std::size_t labels);
 

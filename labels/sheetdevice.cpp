@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <optional>
 
 #include "labels/labelstate.h"
 #include "platform/console.h"
+#include "platform/dosfile.h"
 #include "platform/printer.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
@@ -63,7 +66,31 @@ void DoneBox(const std::string& message, const std::string& pdf) {
   ClosePopup();
 }
 
+// The queue to its side file; a failure is shown, the queue in memory stays.
+void SaveQueue() {
+  const std::string name = QueueFileName();
+  if (const std::optional<FileFailure> failed = TryReplaceFile(name, sheet::QueueBytes()))
+    ErrorBox(" " + name + ": " + failed->operation + ": " + std::strerror(failed->sys_errno) + " - ");
+}
+
 }  // namespace
+
+std::string QueueFileName() {
+  const std::string log = State().LogFile.str();
+  return log.substr(0, log.find('.')) + ".QSQ";
+}
+
+void LoadQueuedLabels() {
+  sheet::ClearQueue();
+  const std::string name = QueueFileName();
+  if (State().LogFile.empty() || !FileExists(name)) return;
+  RecordFile file(1);
+  file.OpenRead(name);
+  std::string bytes(file.Size(), '\0');
+  for (char& c : bytes) file.Read(&c);
+  file.Close();
+  sheet::SetQueueFromBytes(bytes);
+}
 
 std::string SheetFileName() {
   const std::string log = State().LogFile.str();
@@ -95,6 +122,7 @@ void SheetChosen() {
 
 void QueueForSheet(const std::vector<std::string>& lines) {
   sheet::QueueLabel(lines);
+  SaveQueue();
   Beep(400, 200);
 }
 
@@ -133,6 +161,7 @@ void WriteSheetCommand() {
     ErrorBox(" " + name + ": " + r.problem + " - ");
     return;
   }
+  SaveQueue();
   DoneBox(name + ": " + std::to_string(r.labels) + (r.labels == 1 ? " label on " : " labels on ") +
               std::to_string(r.pages) + (r.pages == 1 ? " page" : " pages"),
           r.pdf);

@@ -22,9 +22,18 @@ void SetSheetInUse(std::size_t index);
 std::string SheetTarget();
 // The device menu picked the sheet: the menu of sheets over it.
 void SheetChosen();
-// Enter with the sheet device: the label joins the queue.
+// Enter with the sheet device: the label joins the queue, and the queue is
+// rewritten to its side file.
 void QueueForSheet(const std::vector<std::string>& lines);
-// F8: asks for the start cell and writes the queued labels.
+// F8: asks for the start cell and writes the queued labels; the side file is
+// emptied once the sheet is in place.
 void WriteSheetCommand();
+
+// The side file that keeps the queue across runs, the log's name + ".QSQ"
+// (see sheet::QueueBytes), rewritten atomically with every change.
+std::string QueueFileName();
+// When a log is read: its queue from its side file; none without one, and
+// none, with the file left as it is, when the file is damaged.
+void LoadQueuedLabels();
 
 }  // namespace labels

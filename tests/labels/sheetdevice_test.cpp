@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "labels/layouts.h"
+#include "labels/qslmemory.h"
 #include "labels/sheet.h"
 #include "tests/labels/labels_fixture.h"
 #include "tests/labels/pdftools.h"
@@ -82,6 +83,75 @@ TEST_F(SheetDevice, F8WithNothingQueuedOrEscWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("TEST.PDF"));
   EXPECT_EQ(1u, sheet::QueuedLabels());
   EXPECT_NE(std::string::npos, headless::Dump().find("Start at cell (1..21) :")) << headless::Dump();
+}
+
+TEST_F(SheetDevice, QueuedLabelsOutliveAQuitAndF8WritesThemAtTheNextStart) {
+  PDFTOOLS_REQUIRE();
+  StandardStart(3);
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter});
+  headless::PressKeys({key::kEnter, key::Code('y'), key::kUp, key::kEnter, key::Code('y')});  // QSOs 3, 2
+  headless::PressKeys({key::kEsc, key::Code('y')});                                           // quit
+  ASSERT_EQ(0, RunProgram().code) << headless::Dump();
+  const std::string qsm = testdir::ReadBytes("TEST.QSM");
+
+  // The next run of the same log, in a fresh process.
+  sheet::ClearQueue();
+  labels::ResetState();
+  headless::PressKeys({key::kEnter, key::kEnter});
+  headless::PressKeys({key::F(8), key::Code('1'), key::kEnter});  // the report stays
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_NE(std::string::npos, headless::Dump().find("2 labels on 1 page")) << headless::Dump();
+  const sheet::Sheet& s = sheet::kSheets[0];
+  EXPECT_NE(std::string::npos, CellText(s, 1).find("PA3XA")) << CellText(s, 1);
+  EXPECT_NE(std::string::npos, CellText(s, 2).find("PA2XA")) << CellText(s, 2);
+  EXPECT_EQ(0u, sheet::QueuedLabels());
+  EXPECT_EQ(qsm, testdir::ReadBytes("TEST.QSM")) << "no label noted twice";
+
+  // Written once: a third start has nothing queued.
+  sheet::ClearQueue();
+  labels::ResetState();
+  headless::PressKeys({key::kEnter, key::kEnter, key::F(8)});  // the error box stays
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_EQ(0u, sheet::QueuedLabels());
+  EXPECT_NE(std::string::npos, headless::Dump().find("No labels queued")) << headless::Dump();
+}
+
+TEST_F(SheetDevice, ADamagedQueueFileIsIgnoredAndNothingElseIsTouched) {
+  const std::string whole =
+      "MORLIK-QSL SHEET QUEUE\r\nLABEL 2\r\n5 PA3XA\r\n0 \r\nLABEL 1\r\n4 a\r\nb\r\nEND\r\n";
+  ASSERT_TRUE(sheet::SetQueueFromBytes(whole));
+  ASSERT_EQ(2u, sheet::QueuedLabels());
+  EXPECT_EQ(whole, sheet::QueueBytes()) << "a line end inside a line is kept";
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"cut short", whole.substr(0, whole.size() - 3)},
+      {"no header", whole.substr(2)},
+      {"bytes after the end", whole + "x"},
+      {"a line longer than the file", "MORLIK-QSL SHEET QUEUE\r\nLABEL 1\r\n99 PA3XA\r\nEND\r\n"},
+      {"a count that is no number", "MORLIK-QSL SHEET QUEUE\r\nLABEL x\r\nEND\r\n"},
+      {"a huge count", "MORLIK-QSL SHEET QUEUE\r\nLABEL 99999999999999999999\r\nEND\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sheet::QueueLabel({"x"});
+    EXPECT_FALSE(sheet::SetQueueFromBytes(r.bytes));
+    EXPECT_EQ(0u, sheet::QueuedLabels());
+  }
+
+  // At a start: no labels queued, the log, the marks and the file as they were.
+  StandardStart(3);
+  testdir::WriteBytes("TEST.QSM", "2 PA2XA 060626 1200 SHEET\r\n");
+  testdir::WriteBytes("TEST.QSQ", rows[0].bytes);
+  const std::string log = testdir::ReadBytes("TEST.LOG");
+  headless::PressKeys({key::F(8), key::kEsc});
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_EQ(0u, sheet::QueuedLabels());
+  EXPECT_TRUE(labels::HasEarlierLabel(2));
+  EXPECT_EQ(log, testdir::ReadBytes("TEST.LOG"));
+  EXPECT_EQ(rows[0].bytes, testdir::ReadBytes("TEST.QSQ"));
 }
 
 }  // namespace
