@@ -131,7 +131,8 @@ pane_pid=$(tm display -p '#{pane_pid}')
 pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
 tm respawn-pane -k "sleep 60"  # closes the pane's terminal under keytest
 gone=""
-for i in $(seq 1 50); do
+# Up to 30 s: a sanitizer build on a busy machine takes a while to exit.
+for i in $(seq 1 300); do
   # Gone, or a zombie nobody has reaped yet (its parent shell died first).
   state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
   [ -z "$state" ] || [ "$state" = Z ] && { gone=1; break; }
