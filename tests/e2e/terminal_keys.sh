@@ -24,9 +24,9 @@ trap 'tm kill-server >/dev/null 2>&1' EXIT
 
 # The pane runs keytest, then reports its exit code and the tty's canonical
 # mode, then stays open so the result can be read.
-start_keytest() {
+start_keytest() {  # [environment assignments for keytest]
   local cmd
-  cmd="$(printf '%q' "$bin"); echo RESTORED-\$?; stty -a | grep -o -- '-icanon\\|icanon'; sleep 60"
+  cmd="env $* $(printf '%q' "$bin"); echo RESTORED-\$?; stty -a | grep -o -- '-icanon\\|icanon'; sleep 60"
   tm respawn-pane -k "$cmd"
   wait_for "CP437 demo" || fail "keytest did not draw its screen"
 }
@@ -126,7 +126,9 @@ screen | grep -qx "icanon" || fail "the tty was not given back after a crash"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left after a crash"
 
 # --- the terminal going away ends the program --------------------------------
-start_keytest
+# Without leak checking at exit: LeakSanitizer's stop-the-world at the end of
+# a sanitizer build can stall for minutes on a machine with one or two cores.
+start_keytest "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pane_pid=$(tm display -p '#{pane_pid}')
 pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
 tm respawn-pane -k "sleep 60"  # closes the pane's terminal under keytest
