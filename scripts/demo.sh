@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the logger in a ready demo
-# contest folder (demo/) whose port file uses simulated ports, so nothing real
-# is keyed. The folder has its own contest, DEMO, ready to log in; an
+# Installs what building and running needs, if missing, builds the two
+# programs, and starts the logger in a ready demo contest folder (demo/) whose
+# port file uses simulated ports, so nothing real is keyed. The folder has its own contest, DEMO, ready to log in; an
 # existing demo log or parameter file is never overwritten. Arguments, when
 # given, are passed to the logger instead of the contest name DEMO.
 #
@@ -12,9 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/install-deps.sh
-cmake -S "$root" -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+bash scripts/install-deps.sh --build
+# Only the two programs: the tests need what scripts/test.sh installs.
+cmake -S "$root" -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target morlik morlik-qsl
 
 for program in morlik morlik-qsl; do
   if [ ! -x "build/release/$program" ]; then

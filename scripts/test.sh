@@ -22,14 +22,14 @@ builds=${TEST_BUILDS:-"release asan tsan clang"}
 
 configure_and_build() {  # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DMORLIK_WERROR=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DMORLIK_WERROR=ON -DMORLIK_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
 run_suite() {  # dir, label
   echo "== tests: $2 =="
   local log=$1/ctest-output.txt
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 | tee "$log"
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error --timeout 300 | tee "$log"
   # CI installs every tool, so there a skipped test is a missing one.
   if [ "${CI:-}" = "true" ] && grep -q '(Skipped)' "$log"; then
     echo "Tests were skipped in CI:"

@@ -2,8 +2,9 @@
 # The demo script's folder: a fresh one gets the port file, the parameter
 # file and, for the label printer, a log of twelve QSOs; a log the logger
 # left empty (a demo run without QSOs) is filled too, and a log with QSOs is
-# never touched. The install, the build and the two programs are stand-ins
-# here: the programs only note their folder, their arguments and the log's size.
+# never touched; only the build set is installed. The install, the build and
+# the two programs are stand-ins here: the programs only note their folder,
+# their arguments and the log's size.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -15,7 +16,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/build/release" "$work/bin"
 cp "$here/scripts/demo.sh" "$tree/scripts/demo.sh"
-printf '#!/bin/sh\nexit 0\n' > "$tree/scripts/install-deps.sh"
+printf '#!/bin/sh\necho "$*" > "%s/deps"\n' "$work" > "$tree/scripts/install-deps.sh"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/cmake"
 for program in morlik morlik-qsl; do
   cat > "$tree/build/release/$program" <<EOF
@@ -40,6 +41,8 @@ demo
 grep -q '^COM1=sim:COM1.key' "$tree/demo/PORTS.CFG" || fail "no simulated COM1 in the demo port file"
 [ "$(sed -n 1p "$tree/demo/DEMO.PAR")" = $'PA0MOR\r' ] || fail "DEMO.PAR does not start with the demo call"
 [ "$(wc -l < "$tree/demo/DEMO.PAR")" -eq 22 ] || fail "DEMO.PAR has not 22 lines"
+# The demo installs only what building and running needs, not the test set.
+[ "$(cat "$work/deps")" = "--build" ] || fail "demo.sh installs with: $(cat "$work/deps")"
 
 # The labels on a folder whose logger run logged nothing (an empty log).
 : > "$tree/demo/DEMO.LOG"
