@@ -132,6 +132,7 @@ void ResetModules() {
   ResetNotebook();
   PrintLogSettings() = {};
   rig::ResetFollow();
+  ResetNote();
 }
 
 void StartLogger(int argc, char** argv) {
@@ -169,6 +170,8 @@ void RunLogger() {
     SelectLogWindow();
     DrawLastQsos();
   }
+  // The entry line opens in the contest's mode; rig control, when on, still decides.
+  SetModeIndex(ContestStartMode(Params().ContestModeText.view()));
   rig::LoadQsoFrequencies();
   RegisterSaveSteps();
 

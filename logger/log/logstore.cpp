@@ -6,6 +6,7 @@
 
 #include "contest/provinces.h"
 #include "platform/exit.h"
+#include "toolkit/utility.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ int BandIndex() { return g.band_index; }
 int ModeIndex() { return g.mode_index; }
 void SetBandIndex(int index) { g.band_index = index; }
 void SetModeIndex(int index) { g.mode_index = index; }
+
+int ContestStartMode(std::string_view contest_mode_text) {
+  std::string mode = UpperText(contest_mode_text);
+  while (!mode.empty() && mode.back() == ' ') mode.pop_back();
+  if (mode == "CW") return ModePosition("CW ");
+  if (mode == "SSB") return ModePosition("SSB");
+  const int last =
+      g.next_qso > 1 && SlotExists(g.next_qso - 1) ? ModePosition(Slot(g.next_qso - 1).Mode.view()) : 0;
+  return last != 0 ? last : kStartMode;
+}
 
 bool AdoptLoadedRecord(std::uint16_t k, const QsoRecord& from_file) {
   if (k < 1 || k >= g.capacity) return false;

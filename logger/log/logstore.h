@@ -64,6 +64,11 @@ int ModeIndex();  // 0..2
 void SetBandIndex(int index);
 void SetModeIndex(int index);
 
+// The mode a new QSO starts in, as the contest's mode text says: CW for "CW",
+// SSB for "SSB", and for "MIX" (or anything else) the mode of the last logged
+// QSO, SSB in an empty log.
+int ContestStartMode(std::string_view contest_mode_text);
+
 // The record on the entry line.
 inline QsoRecord& CurrentRecord() { return Slot(CurQso()); }
 

@@ -9,15 +9,32 @@
 namespace {
 constexpr int kNoteLeft = 14;
 using namespace colour;
+
+// Where the last note stands, so that a shorter one leaves none of it behind.
+struct NoteState {
+  int row = 0;
+  int width = 0;
+};
+NoteState g_note;
 }  // namespace
 
 void ShowNote(int row, std::string_view text) {
   const std::string_view cut = text.substr(0, kNoteMaxLength);
   const int n = static_cast<int>(cut.size());
+  if (g_note.row == row && g_note.width > n + 2) {
+    // The rest of the earlier note goes back to the lower area's blue.
+    SetTextWindow(kNoteLeft + n + 2, row, kNoteLeft + g_note.width - 1, row);
+    SetBackground(kBlue);
+    SetTextColour(kWhite);
+    ClearWindow();
+  }
   SetTextWindow(kNoteLeft, row, n + kNoteLeft + 1, row);
   SetBackground(kMagenta);
   SetTextColour(kWhite);
   ClearWindow();
   WriteText(" " + UpperText(cut));
+  g_note = {row, n + 2};
   SelectLogWindow();
 }
+
+void ResetNote() { g_note = {}; }

@@ -135,11 +135,11 @@ wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
 
-# F10's macros on QSO 1 of a new contest (mode SSB): %1 the call, %2 the
-# report field "59 " with cut numbers ("5N ", its blank kept), %3 the QSO
+# F10's macros on QSO 1 of a new CW contest (which opens in CW): %1 the
+# call, %2 the report field "599" with cut numbers ("5NN"), %3 the QSO
 # number right-aligned in four with blanks in the 2nd and 3rd place as T
-# (" TT1"); so "PA1ABC 5N   TT1", three blanks before TT1.
-macros="PA1ABC|5N | TT1"
+# (" TT1"); so "PA1ABC 5NN  TT1", two blanks before TT1.
+macros="PA1ABC|5NN| TT1"
 if ! result=$(keylog check modem.log 22 "$station" "$macros" "$cq"); then
   echo "$result"
   echo "expected: F4 \"$station\", Ins \"${macros//|/ }\", F1 a cut-off start of \"$cq\""

@@ -33,7 +33,7 @@ printf '; calls worked last year\r\nPA0ZZZ        GR\r\npa1yy         nh\r\n' > 
 run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") dbt; echo EXIT-\$?; sleep 60"
 
 start_pane "$run"
-set_up_new_contest DBT
+set_up_new_contest DBT 2  # an SSB contest
 
 # --- DBASE, the province filled in, a new call learned ------------------------------
 wait_for "DB SIZE     OFF" || fail "the database is not off in a new contest"

@@ -30,7 +30,7 @@ run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") first; echo EXIT-\$?; sl
 start_pane "$run"
 
 # --- the set-up form -----------------------------------------------------------
-set_up_new_contest FIRST
+set_up_new_contest FIRST 2  # an SSB contest
 
 # --- three QSOs ------------------------------------------------------------------
 before=$(date -u +%s)

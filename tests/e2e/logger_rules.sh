@@ -34,7 +34,7 @@ run="cd $(printf '%q' "$work") && $(printf '%q' "$bin") rules; echo EXIT-\$?; sl
 start_pane "$run"
 
 # --- a new contest ---------------------------------------------------------------
-set_up_new_contest RULES
+set_up_new_contest RULES 2  # an SSB contest
 # Without real-time priority the start's note covers the left of the dupe window's header.
 wait_for "              CW                               SSB" || wait_for "CW: NORMAL PRIORITY, SEE README  SSB" ||
   fail "no empty dupe window at start"

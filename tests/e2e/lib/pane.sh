@@ -71,12 +71,13 @@ start_pane() {
 }
 
 # The logger: a new contest through the set-up form (call PA0ABC, operator
-# JAN, the first line of every menu), up to the entry line. $1 is the
-# contest's name in upper case.
+# JAN, the first line of every menu unless $2 names the mode line: 1 CW,
+# 2 SSB, 3 MIX), up to the entry line. $1 is the contest's name in upper case.
 set_up_new_contest() {
   wait_for "FILE NAME  :  $1.LOG  &  $1.PAR" || fail "the set-up form of a new contest is not shown"
   tm send-keys pa0abc Enter
   wait_for "3. MIX" || fail "no mode menu"
+  [ -n "${2:-}" ] && tm send-keys "$2"
   tm send-keys Enter
   tm send-keys jan Enter Enter Enter
   wait_for "3. MOMB" || fail "no class menu"

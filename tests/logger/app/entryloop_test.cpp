@@ -17,7 +17,7 @@ class EntryLoop : public Logger {
  protected:
   void SetUp() override {
     Logger::SetUp();
-    WriteParFile();
+    WriteParFile("TEST.PAR", "SSB");
   }
 };
 

@@ -56,8 +56,8 @@ class Logger : public testdir::InTempDir {
   }
 
   // A parameter file as the set-up form writes it.
-  void WriteParFile(const std::string& name = "TEST.PAR") {
-    const char* lines[] = {"PA0ABC", "CW", "JAN", "", "", "SOSB", "1020", "CQ TEST", "",  "TU", "",
+  void WriteParFile(const std::string& name = "TEST.PAR", const char* mode = "CW") {
+    const char* lines[] = {"PA0ABC", mode, "JAN", "", "", "SOSB", "1020", "CQ TEST", "",  "TU", "",
                            "",       "",   "",    "", "", "",     "",     "",        "0", "0",  "FALSE"};
     std::string text;
     for (const char* l : lines) text += std::string(l) + "\r\n";

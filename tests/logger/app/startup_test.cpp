@@ -208,3 +208,38 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Logger, TheEntryLineOpensInTheContestsMode) {
+  struct Row {
+    const char* contest_mode;
+    const char* last_logged_mode;  // nullptr: an empty log
+    const char* mode;
+    const char* report;
+  };
+  const Row rows[] = {
+      {"CW", nullptr, "CW ", "599"}, {"CW", "SSB", "CW ", "599"},  {"SSB", "CW ", "SSB", "59 "},
+      {"MIX", "CW ", "CW ", "599"},  {"MIX", "SSB", "SSB", "59 "}, {"MIX", nullptr, "SSB", "59 "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.contest_mode) + " after " +
+                 (r.last_logged_mode ? r.last_logged_mode : "none"));
+    ResetModules();
+    std::filesystem::remove("TEST.LOG");
+    WriteParFile("TEST.PAR", r.contest_mode);
+    if (r.last_logged_mode != nullptr) {
+      QsoRecord q = scenario::Logged(1, "PA1XA");
+      q.Mode = r.last_logged_mode;
+      testdir::WriteBytes("TEST.LOG", scenario::Bytes(q));
+    }
+    ConfirmClockThen();
+    EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+    const int row = r.last_logged_mode ? 2 : 1;
+    EXPECT_EQ(r.mode, Field(46, row, 3)) << headless::Dump();
+    EXPECT_EQ(r.report, Field(33, row, 3));
+    EXPECT_EQ(r.report, Field(37, row, 3));
+  }
+}
+
+}  // namespace

@@ -476,6 +476,14 @@ TEST_F(Words, ShowNoteCutsAndUpperCases) {
   EXPECT_EQ(0x2F, TextAttribute());
 }
 
+TEST_F(Words, AShorterNoteLeavesNoTailOfTheLongerOneBeforeIt) {
+  ShowNote(19, "Rig control: answer not understood");
+  ShowNote(19, "Rig control: connected");
+  EXPECT_EQ(" RIG CONTROL: CONNECTED" + std::string(13, ' '), headless::Text(14, 19, 36));
+  EXPECT_EQ(0x1F, headless::Attr(40, 19)) << "the old note's place is the lower area's blue again";
+  EXPECT_EQ(0x5F, headless::Attr(37, 19));
+}
+
 TEST_F(Words, PadCallFillsToFourteen) {
   EXPECT_EQ("PA0ZZZ        ", PadCall("PA0ZZZ"));
   EXPECT_EQ("", PadCall("").substr(0, 0));

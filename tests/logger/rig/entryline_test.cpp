@@ -88,7 +88,7 @@ TEST_F(RigEntryLine, ARigThatIsNotThereGivesOneNoteAndTheLoggerGoesOn) {
   EXPECT_NE(std::string::npos, headless::Row(19).find("RIG CONTROL: CONNECTION REFUSED")) << headless::Dump();
   EXPECT_EQ(" RIG  off line     ", RigCells());
   EXPECT_EQ("20 ", Field(logcol::kBand, 1, 3));
-  EXPECT_EQ("SSB", Field(logcol::kMode, 1, 3));
+  EXPECT_EQ("CW ", Field(logcol::kMode, 1, 3)) << "the contest's mode while the rig is not there";
 }
 
 TEST_F(RigEntryLine, WithoutARigLineNothingIsPolledOrShown) {
