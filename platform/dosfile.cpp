@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -149,28 +150,86 @@ ssize_t WriteFull(int fd, const void* buf, std::size_t n, off_t offset, bool at_
   return static_cast<ssize_t>(done);
 }
 
-// The file a symbolic link finally points to: its folder and its name there.
-struct LinkTarget {
-  std::string folder;
-  std::string name;
-  std::string error;  // not empty when the link leads nowhere
+// A failure a write can survive needs the file size signal off: the write
+// then fails with EFBIG like any full disk. Once per process.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is no regular file (a FIFO)";
+  if (S_ISSOCK(mode)) return "it is no regular file (a socket)";
+  return "it is no regular file (a device)";
+}
+
+constexpr int kMaxLinkHops = 40;
+
+// Where an entry of a folder leads for writing, following symbolic links:
+// the folder that holds the final entry (its own descriptor), the entry's name
+// there and whether it exists; or the write gate's refusal.
+struct WriteTarget {
+  int dir_fd = -1;
+  std::string entry;
+  bool exists = false;
+  mode_t mode = 0;
+  std::string refusal;
+  int refusal_error = 0;
 };
 
-// Where a symbolic link in the current directory finally points, or why it
-// points nowhere.
-LinkTarget ResolveLink(const std::string& link) {
-  LinkTarget target;
-  char* resolved = realpath(link.c_str(), nullptr);
-  if (resolved == nullptr) {
-    target.error = errno == ENOENT ? "a link to a file that does not exist" : std::strerror(errno);
-    return target;
+WriteTarget ResolveForWrite(int dir_fd, const std::string& first) {
+  WriteTarget t;
+  const auto refuse = [&t](int dos, std::string why) {
+    if (t.dir_fd >= 0) close(t.dir_fd);
+    t.dir_fd = -1;
+    t.refusal = std::move(why);
+    t.refusal_error = dos;
+    return t;
+  };
+  t.dir_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (t.dir_fd < 0) return refuse(DosErrorFor(errno, IoKind::kOpen), std::strerror(errno));
+  t.entry = first;
+  for (int hop = 0;; ++hop) {
+    struct stat st {};
+    if (fstatat(t.dir_fd, t.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return t;  // absent, in a folder that is there
+      return refuse(DosErrorFor(errno, IoKind::kOpen), std::strerror(errno));
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      t.exists = true;
+      t.mode = st.st_mode;
+      if (!S_ISREG(st.st_mode)) return refuse(dos_error::kAccessDenied, NotRegularReason(st.st_mode));
+      return t;
+    }
+    if (hop == kMaxLinkHops) return refuse(dos_error::kPathNotFound, "it is a loop of links");
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlinkat(t.dir_fd, t.entry.c_str(), target.data(), target.size());
+    if (n < 0) return refuse(DosErrorFor(errno, IoKind::kOpen), std::strerror(errno));
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty()) name = ".";  // "folder/": the folder itself
+    const int next = openat(t.dir_fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        return refuse(dos_error::kPathNotFound, "it is a link to a file that does not exist");
+      return refuse(DosErrorFor(errno, IoKind::kOpen),
+                    std::string("its folder cannot be opened (") + std::strerror(errno) + ")");
+    }
+    close(t.dir_fd);
+    t.dir_fd = next;
+    t.entry = name;
   }
-  const std::string path = resolved;
-  std::free(resolved);
-  const std::size_t slash = path.rfind('/');
-  target.folder = slash == 0 ? "/" : path.substr(0, slash);
-  target.name = path.substr(slash + 1);
-  return target;
+}
+
+FileFailure ToFailure(const dosfile_detail::StepFailure& f) {
+  if (!f.refusal.empty()) return FileFailure{f.refusal_error, std::string(f.operation), 0, f.refusal};
+  return FileFailure{DosErrorFor(f.sys_errno, f.kind), std::string(f.operation), f.sys_errno, {}};
 }
 
 }  // namespace
@@ -199,6 +258,27 @@ void Handle::CheckRegular(const SourceLoc& where) {
   struct stat st {};
   if (fstat(fd_, &st) != 0) Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
   if (S_ISDIR(st.st_mode)) Fail(dos_error::kAccessDenied, "open", EISDIR, where);
+  if (access_ != Access::kRead && !S_ISREG(st.st_mode))
+    FailBecause(dos_error::kAccessDenied, "open", NotRegularReason(st.st_mode), where);
+}
+
+// The write gate on an open descriptor: only a regular file is written.
+std::optional<StepFailure> Handle::CheckWritable() {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return StepFailure{"open", errno, IoKind::kOpen};
+  if (!S_ISREG(st.st_mode))
+    return StepFailure{"open", 0, IoKind::kOpen, NotRegularReason(st.st_mode), dos_error::kAccessDenied};
+  // Opened without blocking (a FIFO would wait for a reader); a file writes as usual.
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  return std::nullopt;
+}
+
+void Handle::FailStep(const StepFailure& failed, const SourceLoc& where) {
+  if (!failed.refusal.empty()) FailBecause(failed.refusal_error, failed.operation, failed.refusal, where);
+  const bool no_directory = failed.operation == "directory open";
+  Fail(no_directory ? dos_error::kPathNotFound : DosErrorFor(failed.sys_errno, failed.kind), failed.operation,
+       failed.sys_errno, where);
 }
 
 void Handle::OpenExisting(std::string_view name, Access access, bool append, const SourceLoc& where) {
@@ -210,48 +290,65 @@ void Handle::OpenExisting(std::string_view name, Access access, bool append, con
   if (access == Access::kRead) flags |= O_RDONLY;
   if (access == Access::kWrite) flags |= append ? (O_RDWR | O_APPEND) : O_WRONLY;
   if (access == Access::kReadWrite) flags |= O_RDWR;
+  if (access != Access::kRead) {
+    IgnoreFileSizeSignal();
+    flags |= O_NONBLOCK | O_NOCTTY;
+  }
   fd_ = openat(dir_fd_, final_name_.c_str(), flags);
   if (fd_ < 0) Fail(DosErrorFor(errno, IoKind::kOpen), "open", errno, where);
   access_ = access;
   CheckRegular(where);
+  if (access != Access::kRead)
+    if (const auto failed = CheckWritable()) FailStep(*failed, where);
 }
 
-// A rewrite of a symbolic link replaces the file it points to, in that
-// file's folder, and keeps the link.
-void Handle::FollowLink(const SourceLoc& where) {
-  struct stat st {};
-  if (fstatat(dir_fd_, final_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
-  const LinkTarget target = ResolveLink(final_name_);
-  if (!target.error.empty()) FailBecause(dos_error::kPathNotFound, "create", target.error, where);
-  const int dir = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) Fail(DosErrorFor(errno, IoKind::kOpen), "create", errno, where);
+std::optional<StepFailure> Handle::TryOpenForAppend(std::string_view name, const SourceLoc& where) {
+  if (const auto failed = TryOpenDirectory(name, where)) return failed;
+  const auto found = FindEntry(dir_fd_, name, false, where);
+  const auto fail = [this](StepFailure failed) {
+    Abandon();
+    return failed;
+  };
+  if (!found) return fail(StepFailure{"open", ENOENT, IoKind::kOpen});
+  if (const auto failed = Resolve(*found, where)) return fail(*failed);
+  if (!exists_) return fail(StepFailure{"open", ENOENT, IoKind::kOpen});
+  fd_ = openat(dir_fd_, final_name_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) return fail(StepFailure{"open", errno, IoKind::kOpen});
+  if (const auto failed = CheckWritable()) return fail(*failed);
+  access_ = Access::kWrite;
+  return std::nullopt;
+}
+
+// Follows the name through its links to the entry that is written (the
+// write gate); the handle's folder becomes that entry's folder.
+std::optional<StepFailure> Handle::Resolve(std::string_view name, const SourceLoc& where) {
+  IgnoreFileSizeSignal();
+  const auto found = FindEntry(dir_fd_, name, false, where);
+  WriteTarget target = ResolveForWrite(dir_fd_, found ? *found : UpperName(name));
+  if (!target.refusal.empty())
+    return StepFailure{"create", 0, IoKind::kOpen, target.refusal, target.refusal_error};
   close(dir_fd_);
-  dir_fd_ = dir;
-  final_name_ = target.name;
+  dir_fd_ = target.dir_fd;
+  final_name_ = target.entry;
+  exists_ = target.exists;
+  return std::nullopt;
 }
 
 void Handle::Rewrite(std::string_view name, Access access, const SourceLoc& where) {
   if (const auto failed = TryRewrite(name, access, where)) {
     name_ = std::string(name);
-    const bool no_directory = failed->operation == "directory open";
-    Fail(no_directory ? dos_error::kPathNotFound : DosErrorFor(failed->sys_errno, failed->kind),
-         failed->operation, failed->sys_errno, where);
+    FailStep(*failed, where);
   }
 }
 
 std::optional<StepFailure> Handle::TryRewrite(std::string_view name, Access access, const SourceLoc& where) {
   std::optional<StepFailure> failed = TryOpenDirectory(name, where);
   if (failed) return failed;
-  const auto found = FindEntry(dir_fd_, name, false, where);
-  final_name_ = found ? *found : UpperName(name);
-  if (found) FollowLink(where);
+  failed = Resolve(name, where);
   std::optional<mode_t> old_mode;
-  if (found) {
+  if (!failed && exists_) {
     struct stat st {};
-    if (fstatat(dir_fd_, final_name_.c_str(), &st, 0) == 0) {
-      if (S_ISDIR(st.st_mode)) failed = StepFailure{"create", EISDIR, IoKind::kOpen};
-      old_mode = st.st_mode & 07777;
-    }
+    if (fstatat(dir_fd_, final_name_.c_str(), &st, 0) == 0) old_mode = st.st_mode & 07777;
   }
   for (int attempt = 0; !failed && fd_ < 0; ++attempt) {
     const std::string temp = TempName(final_name_);
@@ -274,14 +371,26 @@ std::optional<StepFailure> Handle::TryRewrite(std::string_view name, Access acce
 }
 
 void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
-  OpenDirectory(name, where);
-  const auto found = FindEntry(dir_fd_, name, false, where);
-  final_name_ = found ? *found : UpperName(name);
-  fd_ = openat(dir_fd_, final_name_.c_str(), O_RDWR | O_CLOEXEC | (found ? 0 : O_CREAT), 0666);
-  if (fd_ < 0) Fail(DosErrorFor(errno, IoKind::kOpen), found ? "open" : "create", errno, where);
-  created_ = !found;
+  if (const auto failed = TryOpenOrCreate(name, where)) {
+    name_ = std::string(name);
+    FailStep(*failed, where);
+  }
+}
+
+std::optional<StepFailure> Handle::TryOpenOrCreate(std::string_view name, const SourceLoc& where) {
+  if (const auto failed = TryOpenDirectory(name, where)) return failed;
+  const auto fail = [this](StepFailure failed) {
+    Abandon();
+    return failed;
+  };
+  if (const auto failed = Resolve(name, where)) return fail(*failed);
+  const int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (exists_ ? 0 : O_CREAT);
+  fd_ = openat(dir_fd_, final_name_.c_str(), flags, 0666);
+  if (fd_ < 0) return fail(StepFailure{exists_ ? "open" : "create", errno, IoKind::kOpen});
+  created_ = !exists_;
   access_ = Access::kReadWrite;
-  CheckRegular(where);
+  if (const auto failed = CheckWritable()) return fail(*failed);
+  return std::nullopt;
 }
 
 void Handle::Commit(const SourceLoc& where) {
@@ -303,6 +412,15 @@ std::optional<StepFailure> Handle::TryCommit() {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) return fail("close");
+    // The gate again: nothing but a file (or nothing) may have come in its place meanwhile.
+    struct stat st {};
+    if (fstatat(dir_fd_, final_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      StepFailure refused{"rename", 0, IoKind::kWrite, NotRegularReason(st.st_mode),
+                          dos_error::kAccessDenied};
+      if (S_ISLNK(st.st_mode)) refused.refusal = "it became a link while it was written";
+      Abandon();
+      return refused;
+    }
     if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0) return fail("rename");
     temp_name_.clear();
     created_ = true;
@@ -346,6 +464,7 @@ void Handle::Abandon() {
   fd_ = dir_fd_ = -1;
   access_ = Access::kClosed;
   created_ = false;
+  exists_ = false;
   temp_name_.clear();
 }
 
@@ -378,27 +497,78 @@ using dosfile_detail::Access;
 
 // ---------------------------------------------------------------- TextFile
 
-void TextFile::Create(std::string_view name, Loc where) {
-  if (IsOpen()) Close(where);
+void TextFile::Reset() {
   in_.clear();
   in_pos_ = 0;
   out_.clear();
+  soft_ = false;
+  failure_.reset();
+  append_from_ = -1;
+}
+
+void TextFile::Create(std::string_view name, Loc where) {
+  if (IsOpen()) Close(where);
+  Reset();
   handle_.Rewrite(name, Access::kWrite, where);
 }
 
 void TextFile::OpenRead(std::string_view name, Loc where) {
   if (IsOpen()) Close(where);
-  in_.clear();
-  in_pos_ = 0;
-  out_.clear();
+  Reset();
   handle_.OpenExisting(name, Access::kRead, false, where);
+}
+
+std::optional<FileFailure> TextFile::TryCreate(std::string_view name, Loc where) {
+  if (IsOpen()) handle_.Abandon();
+  Reset();
+  soft_ = true;
+  if (const auto failed = handle_.TryRewrite(name, Access::kWrite, where)) failure_ = ToFailure(*failed);
+  return failure_;
+}
+
+std::optional<FileFailure> TextFile::TryAppend(std::string_view name, Loc where) {
+  if (IsOpen()) handle_.Abandon();
+  Reset();
+  soft_ = true;
+  const auto failed = handle_.TryOpenForAppend(name, where);
+  struct stat st {};
+  if (failed) {
+    failure_ = ToFailure(*failed);
+  } else if (fstat(handle_.fd(), &st) != 0) {
+    failure_ = FileFailure{DosErrorFor(errno, IoKind::kOpen), "open", errno, {}};
+  } else {
+    append_from_ = st.st_size;
+    // A DOS editor's end-of-text mark would hide what is appended behind it.
+    char last = 0;
+    if (st.st_size > 0 && ReadFullAt(handle_.fd(), &last, 1, st.st_size - 1) == 1 && last == kCtrlZ)
+      append_from_ = ftruncate(handle_.fd(), st.st_size - 1) == 0 ? st.st_size - 1 : st.st_size;
+  }
+  if (failure_) handle_.Abandon();
+  return failure_;
+}
+
+std::optional<FileFailure> TextFile::TryClose() {
+  if (!soft_) {
+    failure_ = FileFailure{dos_error::kFileNotOpen, "close", 0, {}};
+    return failure_;
+  }
+  if (!failure_ && IsOpen()) {
+    Flush(Loc::current());
+    if (!failure_ && append_from_ >= 0 && fdatasync(handle_.fd()) != 0)
+      failure_ = FileFailure{DosErrorFor(errno, IoKind::kWrite), "flush", errno, {}};
+    if (failure_ && append_from_ >= 0 && ftruncate(handle_.fd(), append_from_) == 0) fdatasync(handle_.fd());
+    if (!failure_)
+      if (const auto failed = handle_.TryCommit()) failure_ = ToFailure(*failed);
+  }
+  handle_.Abandon();
+  const std::optional<FileFailure> result = failure_;
+  Reset();
+  return result;
 }
 
 void TextFile::Append(std::string_view name, Loc where) {
   if (IsOpen()) Close(where);
-  in_.clear();
-  in_pos_ = 0;
-  out_.clear();
+  Reset();
   handle_.OpenExisting(name, Access::kWrite, true, where);
   // A DOS editor's end-of-text mark would hide what is appended behind it.
   struct stat st {};
@@ -473,6 +643,7 @@ bool TextFile::Eof(Loc where) {
 }
 
 void TextFile::Write(std::string_view text, Loc where) {
+  if (soft_ && (failure_ || !IsOpen())) return;
   handle_.RequireWrite(where);
   out_ += text;
   if (out_.size() >= kWriteChunk) Flush(where);
@@ -485,8 +656,13 @@ void TextFile::WriteLine(std::string_view text, Loc where) {
 
 void TextFile::Flush(const Loc& where) {
   if (out_.empty()) return;
-  if (WriteFull(handle_.fd(), out_.data(), out_.size(), 0, false) < 0)
-    handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+  if (WriteFull(handle_.fd(), out_.data(), out_.size(), 0, false) < 0) {
+    if (!soft_) handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+    failure_ = FileFailure{DosErrorFor(errno, IoKind::kWrite), "write", errno, {}};
+    // An append is cut back at once, so the file never keeps half of it.
+    if (append_from_ >= 0 && ftruncate(handle_.fd(), append_from_) == 0) fdatasync(handle_.fd());
+    handle_.Abandon();
+  }
   out_.clear();
 }
 
@@ -551,41 +727,137 @@ void RecordFile::Close(Loc where) {
   handle_.Commit(where);
 }
 
+namespace {
+
+// Writes bytes at offset of an open file and flushes them; on a failure the
+// file is put back as it was: cut to its old length, or the old bytes of a
+// part that lay inside it written back.
+std::optional<dosfile_detail::StepFailure> WriteInPlace(int fd, const void* bytes, std::size_t size,
+                                                        off_t offset) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return dosfile_detail::StepFailure{"size", errno, IoKind::kWrite};
+  const off_t old_size = st.st_size;
+  std::string old_bytes;
+  if (offset < old_size) {
+    old_bytes.resize(static_cast<std::size_t>(std::min<off_t>(old_size - offset, static_cast<off_t>(size))));
+    if (ReadFullAt(fd, old_bytes.data(), old_bytes.size(), offset) != static_cast<ssize_t>(old_bytes.size()))
+      return dosfile_detail::StepFailure{"read", errno, IoKind::kRead};
+  }
+  std::optional<dosfile_detail::StepFailure> failed;
+  if (WriteFull(fd, bytes, size, offset, true) < 0) {
+    failed = dosfile_detail::StepFailure{"write", errno, IoKind::kWrite};
+  } else if (fdatasync(fd) != 0) {
+    failed = dosfile_detail::StepFailure{"flush", errno, IoKind::kWrite};
+  }
+  if (failed) {
+    const int saved = errno;
+    if (!old_bytes.empty()) WriteFull(fd, old_bytes.data(), old_bytes.size(), offset, true);
+    if (ftruncate(fd, old_size) == 0) fdatasync(fd);
+    errno = saved;
+  }
+  return failed;
+}
+
+}  // namespace
+
 void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes,
                         std::size_t record_size, SourceLoc where) {
+  if (const auto failed = TryWriteRecordDurably(name, record, bytes, record_size, where))
+    platform::RunTimeErrorBecause(
+        failed->dos_error, failed->operation, name,
+        failed->refusal.empty() ? std::strerror(failed->sys_errno) : failed->refusal, where);
+}
+
+std::optional<FileFailure> TryWriteRecordDurably(std::string_view name, std::uint32_t record,
+                                                 const void* bytes, std::size_t record_size,
+                                                 SourceLoc where) {
   dosfile_detail::Handle file;
-  file.OpenOrCreate(name, where);
+  if (const auto failed = file.TryOpenOrCreate(name, where)) return ToFailure(*failed);
   const off_t offset = static_cast<off_t>(record) * static_cast<off_t>(record_size);
-  if (WriteFull(file.fd(), bytes, record_size, offset, true) < 0)
-    file.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
-  if (fdatasync(file.fd()) != 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
-  file.Commit(where);
+  if (const auto failed = WriteInPlace(file.fd(), bytes, record_size, offset)) {
+    file.Abandon();
+    return ToFailure(*failed);
+  }
+  if (const auto failed = file.TryCommit()) return ToFailure(*failed);
+  return std::nullopt;
 }
 
 std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_view bytes, SourceLoc where) {
-  const auto report = [](const dosfile_detail::StepFailure& f) {
-    return FileFailure{DosErrorFor(f.sys_errno, f.kind), std::string(f.operation), f.sys_errno};
-  };
   dosfile_detail::Handle file;
-  if (const auto failed = file.TryRewrite(name, Access::kWrite, where)) return report(*failed);
+  if (const auto failed = file.TryRewrite(name, Access::kWrite, where)) return ToFailure(*failed);
   if (WriteFull(file.fd(), bytes.data(), bytes.size(), 0, false) < 0) {
     const dosfile_detail::StepFailure failed{"write", errno, IoKind::kWrite};
     file.Abandon();
-    return report(failed);
+    return ToFailure(failed);
   }
-  if (const auto failed = file.TryCommit()) return report(*failed);
+  if (const auto failed = file.TryCommit()) return ToFailure(*failed);
   return std::nullopt;
 }
 
 void AppendDurably(std::string_view name, std::string_view text, SourceLoc where) {
+  if (const auto failed = TryAppendDurably(name, text, where))
+    platform::RunTimeErrorBecause(
+        failed->dos_error, failed->operation, name,
+        failed->refusal.empty() ? std::strerror(failed->sys_errno) : failed->refusal, where);
+}
+
+std::optional<FileFailure> TryAppendDurably(std::string_view name, std::string_view text, SourceLoc where) {
   dosfile_detail::Handle file;
-  file.OpenOrCreate(name, where);
+  if (const auto failed = file.TryOpenOrCreate(name, where)) return ToFailure(*failed);
   const off_t end = lseek(file.fd(), 0, SEEK_END);
-  if (end < 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "seek", errno, where);
-  if (WriteFull(file.fd(), text.data(), text.size(), end, true) < 0)
-    file.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
-  if (fdatasync(file.fd()) != 0) file.Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
-  file.Commit(where);
+  if (end < 0) {
+    const dosfile_detail::StepFailure failed{"seek", errno, IoKind::kWrite};
+    file.Abandon();
+    return ToFailure(failed);
+  }
+  if (const auto failed = WriteInPlace(file.fd(), text.data(), text.size(), end)) {
+    file.Abandon();
+    return ToFailure(*failed);
+  }
+  if (const auto failed = file.TryCommit()) return ToFailure(*failed);
+  return std::nullopt;
+}
+
+FailureKind KindOf(const FileFailure& failure) {
+  if (!failure.refusal.empty()) return FailureKind::kRefused;
+  switch (failure.sys_errno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureKind::kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureKind::kNoAccess;
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+    case ENOTCONN:
+      return FailureKind::kDeviceGone;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
+std::string FailureText(const FileFailure& failure) {
+  const std::string system = failure.sys_errno != 0 ? std::strerror(failure.sys_errno) : "";
+  switch (KindOf(failure)) {
+    case FailureKind::kRefused:
+      return failure.refusal;
+    case FailureKind::kDiskFull:
+      return failure.sys_errno == EFBIG ? "the file size limit is reached" : "the disk is full";
+    case FailureKind::kNoAccess:
+      return "no access (" + system + ")";
+    case FailureKind::kDeviceGone:
+      return "the device is gone (" + system + ")";
+    case FailureKind::kOther:
+      break;
+  }
+  if (system.empty()) return std::string(platform::DosErrorMeaning(failure.dos_error));
+  return system;
 }
 
 // ---------------------------------------------------------------- directory
@@ -703,34 +975,16 @@ std::string CreateProblemIn(int dir_fd, const std::string& beside) {
 
 std::string WriteProblemAt(int dir_fd, std::string_view name, const SourceLoc& where) {
   const auto found = FindEntry(dir_fd, name, false, where);
-  if (!found) return CreateProblemIn(dir_fd, UpperName(name));
-  std::string entry = *found;
-  int folder = dir_fd;
-  struct stat st {};
-  if (fstatat(dir_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-    const LinkTarget target = ResolveLink(entry);
-    if (!target.error.empty()) return "it is " + target.error;
-    folder = open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return std::string("its folder cannot be opened (") + std::strerror(errno) + ")";
-    entry = target.name;
-  }
+  const WriteTarget target = ResolveForWrite(dir_fd, found ? *found : UpperName(name));
+  if (!target.refusal.empty()) return target.refusal;
   std::string problem;
-  if (fstatat(folder, entry.c_str(), &st, 0) != 0) {
-    problem = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    problem = "it is a folder";
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = "it is no regular file";
-  } else {
-    const int fd = openat(folder, entry.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      problem = std::strerror(errno);
-    } else {
-      close(fd);
-      problem = CreateProblemIn(folder, entry);
-    }
+  if (target.exists) {
+    const int fd = openat(target.dir_fd, target.entry.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) problem = std::strerror(errno);
+    if (fd >= 0) close(fd);
   }
-  if (folder != dir_fd) close(folder);
+  if (problem.empty()) problem = CreateProblemIn(target.dir_fd, target.entry);
+  close(target.dir_fd);
   return problem;
 }
 

@@ -14,6 +14,17 @@
 // an existing file that matches keeps its own spelling. The current directory
 // is taken at the moment of each open.
 //
+// The write gate. Every operation here that writes applies one rule before
+// anything is written: a name may be written when it is a regular file or
+// nothing. A symbolic link is followed (link to link too) to its final
+// target, which must be a regular file, or absent with its folder present
+// (then the target is created there). A folder, a device, a FIFO, a socket,
+// a link into a folder that does not exist and a loop of links are refused.
+// The ending forms report a refusal as a run-time error (3 for a link that
+// leads nowhere, 5 for the rest); the Try forms return it as a FileFailure
+// whose refusal says why. WriteProblem() asks the same question up front
+// (and also whether the folder takes a new file) without writing.
+//
 // Rewrites are atomic. Create() writes a temporary file (".~NAME.xxxxxx", a
 // hidden name no search returns) in the same directory; Close() flushes it to
 // disk, renames it over the old file and flushes the directory. Until then
@@ -21,8 +32,12 @@
 // rename leaves it as it was (a failing Close removes the temporary file).
 // An object destroyed without Close() abandons its rewrite the same way.
 // A name that is a symbolic link is rewritten at the link's final target, in
-// the target's folder, so the link stays a link; a link that leads to no file
-// is error 3.
+// the target's folder, so the link stays a link.
+//
+// Writes that fail in place (an append, a record) put the file back as it
+// was: an append is cut back to the old length, a record past the old end
+// is cut off, a record in place gets its old bytes back. SIGXFSZ (a file size
+// limit) is ignored from the first write on, so it fails like a full disk.
 //
 // Text files: lines end with CR LF when written; reading takes CR LF, LF or
 // CR as a line end, a last line without one, and a Ctrl-Z (1Ah) as the end
@@ -55,6 +70,8 @@ struct StepFailure {
   std::string_view operation;
   int sys_errno;
   platform::IoKind kind;
+  std::string refusal = {};  // not empty: the write gate refused the name, and why
+  int refusal_error = 0;     // the run-time error number of that refusal
 };
 
 // One open file: descriptor, the directory it lives in, and for a rewrite
@@ -76,6 +93,9 @@ class Handle {
                                         const platform::SourceLoc& where);
   // Opens the file for update, creating it empty when there is none.
   void OpenOrCreate(std::string_view name, const platform::SourceLoc& where);
+  std::optional<StepFailure> TryOpenOrCreate(std::string_view name, const platform::SourceLoc& where);
+  // Opens an existing file for writing at its end, returning the failed step.
+  std::optional<StepFailure> TryOpenForAppend(std::string_view name, const platform::SourceLoc& where);
   // Close: a rewrite is flushed, renamed into place and the directory flushed.
   void Commit(const platform::SourceLoc& where);
   // Commits a rewrite only when no file of the name exists; false (and the
@@ -104,18 +124,42 @@ class Handle {
   void OpenDirectory(std::string_view name, const platform::SourceLoc& where);
   std::optional<StepFailure> TryOpenDirectory(std::string_view name, const platform::SourceLoc& where);
   void CheckRegular(const platform::SourceLoc& where);
-  void FollowLink(const platform::SourceLoc& where);
+  std::optional<StepFailure> CheckWritable();
+  std::optional<StepFailure> Resolve(std::string_view name, const platform::SourceLoc& where);
+  [[noreturn]] void FailStep(const StepFailure& failed, const platform::SourceLoc& where);
 
   int fd_ = -1;
   int dir_fd_ = -1;
   Access access_ = Access::kClosed;
   bool created_ = false;    // the directory gained an entry that must reach the disk
+  bool exists_ = false;     // after Resolve: the final entry exists
   std::string name_;        // as the caller gave it, for reports
   std::string final_name_;  // the name in the directory
   std::string temp_name_;   // non-empty while a rewrite is open
 };
 
 }  // namespace dosfile_detail
+
+// A failed write that the caller reports itself (the Try forms).
+struct FileFailure {
+  int dos_error = 0;      // as the run-time error report would give it
+  std::string operation;  // "create", "write", "flush", "rename", ...
+  int sys_errno = 0;
+  std::string refusal;  // not empty: the write gate refused the name, and why
+};
+
+// What a failure means to the operator.
+enum class FailureKind {
+  kRefused,     // the name is no file that may be written (the write gate)
+  kDiskFull,    // no space, a quota, a file size limit
+  kNoAccess,    // permissions, a read-only file system
+  kDeviceGone,  // an I/O error, a device or folder that went away
+  kOther,
+};
+FailureKind KindOf(const FileFailure& failure);
+// A short text for a note or a box: "the disk is full", "no access (Read-only
+// file system)", "the device is gone (Input/output error)", or the refusal.
+std::string FailureText(const FileFailure& failure);
 
 // A text file (Turbo Pascal's Text).
 class TextFile {
@@ -144,7 +188,18 @@ class TextFile {
   void Close(Loc where = Loc::current());
   bool IsOpen() const { return handle_.is_open(); }
 
+  // The forms that never end the program: a failure is returned (and the
+  // file left as it was) instead. After TryCreate or TryAppend, Write and
+  // WriteLine never end the program either: the first failure is kept, later
+  // text dropped, and TryClose returns it. TryCreate is an atomic rewrite;
+  // TryAppend (error 2 when the file is missing) cuts the file back to its
+  // old length when a write or the flush at TryClose fails.
+  std::optional<FileFailure> TryCreate(std::string_view name, Loc where = Loc::current());
+  std::optional<FileFailure> TryAppend(std::string_view name, Loc where = Loc::current());
+  std::optional<FileFailure> TryClose();
+
  private:
+  void Reset();
   bool Fill(const Loc& where);  // false at the end of the file
   int Peek(const Loc& where);   // next byte, or -1 at the end of the text
   void Flush(const Loc& where);
@@ -153,6 +208,9 @@ class TextFile {
   std::string in_;
   std::size_t in_pos_ = 0;
   std::string out_;
+  bool soft_ = false;                   // opened by a Try form
+  std::optional<FileFailure> failure_;  // the first failure of a soft file
+  long long append_from_ = -1;          // TryAppend: the length to cut back to
 };
 
 // A file of fixed-size records (Turbo Pascal's typed file), records numbered
@@ -196,14 +254,19 @@ class RecordFile {
 // directory) and closes it.
 void WriteRecordDurably(std::string_view name, std::uint32_t record, const void* bytes,
                         std::size_t record_size, platform::SourceLoc where = platform::SourceLoc::current());
+// The same, returning the failure instead of ending the program; the file is
+// then as it was before the call (see "Writes that fail in place" above).
+std::optional<FileFailure> TryWriteRecordDurably(std::string_view name, std::uint32_t record,
+                                                 const void* bytes, std::size_t record_size,
+                                                 platform::SourceLoc where = platform::SourceLoc::current());
 
 // Why the file cannot be written the way the programs write it (a record in
 // place, and the atomic rewrite, which needs a new file in the folder of the
 // file or of its link's target), or "" when it can. A missing file must be
-// creatable. Reasons: "it is a folder", "it is no regular file" (a device
-// such as /dev/null), "it is a link to a file that does not exist", the
-// system's reason ("Permission denied", "Read-only file system"), or "no file
-// can be made in its folder (...)". Nothing is left behind.
+// creatable. Reasons: "it is a folder", "it is no regular file (a device)"
+// (or a FIFO, a socket), "it is a link to a file that does not exist" (its
+// folder is missing too), "it is a loop of links", the system's reason ("Permission denied", "Read-only file
+// system"), or "no file can be made in its folder (...)". Nothing is left behind.
 std::string WriteProblem(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
 
 // Removes what interrupted rewrites of the files STEM.EXT left in the current
@@ -219,13 +282,6 @@ enum class CopyResult { kCopied, kSameExists, kOtherExists };
 CopyResult CopyToNewFile(std::string_view from, std::string_view to,
                          platform::SourceLoc where = platform::SourceLoc::current());
 
-// A failed whole-file write that the caller reports itself.
-struct FileFailure {
-  int dos_error = 0;      // as the run-time error report would give it
-  std::string operation;  // "create", "write", "flush", "rename", ...
-  int sys_errno = 0;
-};
-
 // Replaces the file with bytes in one atomic rewrite, as Create, Write and
 // Close of a TextFile do, but a failure does not end the program: the file of
 // that name stays as it was, no temporary file is left, and the failed step
@@ -240,6 +296,9 @@ std::optional<FileFailure> TryReplaceFile(std::string_view name, std::string_vie
 // and the file closed. For side files that grow by one line per QSO.
 void AppendDurably(std::string_view name, std::string_view text,
                    platform::SourceLoc where = platform::SourceLoc::current());
+// The same, returning the failure; the file is then cut back to its old length.
+std::optional<FileFailure> TryAppendDurably(std::string_view name, std::string_view text,
+                                            platform::SourceLoc where = platform::SourceLoc::current());
 
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());

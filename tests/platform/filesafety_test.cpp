@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +85,26 @@ int AsUserInChild(const std::function<void(int out)>& body, std::string* message
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs body in a forked child as this user; what it writes to `out` comes back.
+int InChildWithReport(const std::function<void(int out)>& body, std::string* message) {
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    body(p[1]);
+    _exit(0);
+  }
+  close(p[1]);
+  message->clear();
+  char buf[512];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) message->append(buf, static_cast<std::size_t>(n));
+  close(p[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A file anybody may write.
 void PutOpen(const fs::path& name) {
   std::ofstream(name) << "x";
@@ -124,16 +146,135 @@ TEST_F(FileSafety, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink("TEST.LOG"));
 }
 
-TEST_F(FileSafety, RewriteOfALinkToNothingIsError3AndCreatesNothing) {
+TEST_F(FileSafety, ALinkToNothingIsWrittenOnlyWhenItsFolderIsThere) {
   fs::create_directory("stick");
-  fs::create_symlink("stick/GONE.PAR", "TEST.PAR");
+  fs::create_symlink("stick/NEW.PAR", "NEW.PAR");
+  TextFile t;
+  t.Create("NEW.PAR");
+  t.WriteLine("1");
+  t.Close();
+  EXPECT_EQ("1\r\n", Get("stick/NEW.PAR"));
+  EXPECT_TRUE(fs::is_symlink("NEW.PAR"));
+
+  fs::create_symlink("gone/TEST.PAR", "TEST.PAR");  // an unmounted stick's folder
   const auto end = headless::Run([] {
-    TextFile t;
-    t.Create("TEST.PAR");
+    TextFile f;
+    f.Create("TEST.PAR");
   });
   EXPECT_EQ(3, end.code);
   EXPECT_NE(std::string::npos, end.message.find("link to a file that does not exist")) << end.message;
-  EXPECT_TRUE(Names("stick").empty());
+  EXPECT_EQ((std::vector<std::string>{"NEW.PAR", "TEST.PAR", "stick"}), Names());
+}
+
+// Every writing operation, fed every kind of name the gate refuses: nothing is
+// written, the thing the name leads to stays what it was, and the reason is given.
+TEST_F(FileSafety, TheWriteGateRefusesEverythingButAFile) {
+  fs::create_directory("x");
+  ASSERT_EQ(0, mkfifo("x/fifo", 0666));
+  ASSERT_EQ(0, mknod("x/null", S_IFCHR | 0666, makedev(1, 3)));  // like /dev/null, made here
+  fs::create_directory("x/folder");
+  fs::create_symlink("x/fifo", "F.ADI");
+  fs::create_symlink("x/null", "D.ADI");
+  fs::create_symlink("x/folder", "DIR.ADI");
+  fs::create_symlink("../gone/G.ADI", "G.ADI");
+  fs::create_symlink("L2.ADI", "L1.ADI");
+  fs::create_symlink("L1.ADI", "L2.ADI");
+  ASSERT_EQ(0, mkfifo("P.ADI", 0666));  // the name itself, no link
+  struct Name {
+    const char* name;
+    const char* reason;
+    int error;
+  };
+  const Name names[] = {
+      {"F.ADI", "it is no regular file (a FIFO)", 5},
+      {"D.ADI", "it is no regular file (a device)", 5},
+      {"DIR.ADI", "it is a folder", 5},
+      {"G.ADI", "it is a link to a file that does not exist", 3},
+      {"L1.ADI", "it is a loop of links", 3},
+      {"P.ADI", "it is no regular file (a FIFO)", 5},
+  };
+  const std::string rec(55, 'r');
+  const std::vector<std::pair<const char*, std::function<std::optional<FileFailure>(const char*)>>> writes = {
+      {"replace", [](const char* n) { return TryReplaceFile(n, "bytes"); }},
+      {"append", [](const char* n) { return TryAppendDurably(n, "line\r\n"); }},
+      {"record", [&](const char* n) { return TryWriteRecordDurably(n, 0, rec.data(), rec.size()); }},
+      {"text rewrite",
+       [](const char* n) {
+         TextFile t;
+         if (auto f = t.TryCreate(n)) return f;
+         t.WriteLine("x");
+         return t.TryClose();
+       }},
+      {"text append",
+       [](const char* n) {
+         TextFile t;
+         if (auto f = t.TryAppend(n)) return f;
+         t.WriteLine("x");
+         return t.TryClose();
+       }},
+  };
+  const auto before = Names(), before_x = Names("x");
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(n.reason, WriteProblem(n.name));
+    for (const auto& [what, write] : writes) {
+      SCOPED_TRACE(what);
+      const std::optional<FileFailure> failed = write(n.name);
+      ASSERT_TRUE(failed.has_value());
+      EXPECT_EQ(n.reason, failed->refusal);
+      EXPECT_EQ(FailureKind::kRefused, KindOf(*failed));
+      EXPECT_EQ(n.reason, FailureText(*failed));
+    }
+    const auto end = headless::Run([&] { AppendDurably(n.name, "x"); });  // the ending form
+    EXPECT_EQ(n.error, end.code) << end.message;
+  }
+  EXPECT_EQ(before, Names());
+  EXPECT_EQ(before_x, Names("x"));
+  EXPECT_TRUE(fs::is_fifo("x/fifo"));
+  EXPECT_TRUE(fs::is_character_file("x/null"));
+  EXPECT_TRUE(fs::is_empty("x/folder"));
+  fs::remove("L1.ADI");  // the clean-up cannot walk a loop
+  fs::remove("L2.ADI");
+}
+
+// A file size limit stands in for a full disk: writes stop part way. The
+// failed write is reported and the file is left as it was, never torn.
+TEST_F(FileSafety, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  const std::string rec(55, 'r'), old(55 * 3, 'o');
+  std::string report;
+  const int status = InChildWithReport(
+      [&](int out) {
+        Put("T.LOG", old);
+        Put("T.FRQ", "1 2\r\n");
+        Put("T.TXT", "kept\r\n");
+        rlimit limit{55 * 3 + 20, 55 * 3 + 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+        const auto say = [&](const char* what, const std::optional<FileFailure>& f) {
+          Say(out, std::string(what) + ":" + (f ? FailureText(*f) + "/" + f->operation : "ok") + "\n");
+        };
+        say("record", TryWriteRecordDurably("T.LOG", 3, rec.data(), rec.size()));
+        say("in place", TryWriteRecordDurably("T.LOG", 1, rec.data(), rec.size()));
+        say("append", TryAppendDurably("T.FRQ", std::string(200, 'a')));
+        TextFile t;
+        say("text append open", t.TryAppend("T.TXT"));
+        t.Write(std::string(10000, 'b'));
+        say("text append", t.TryClose());
+        say("replace", TryReplaceFile("T.PAR", std::string(1000, 'p')));
+      },
+      &report);
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(
+      "record:the file size limit is reached/write\n"
+      "in place:ok\n"
+      "append:the file size limit is reached/write\n"
+      "text append open:ok\n"
+      "text append:the file size limit is reached/write\n"
+      "replace:the file size limit is reached/write\n",
+      report);
+  EXPECT_EQ(old.substr(0, 55) + rec + old.substr(110), Get("T.LOG"));
+  EXPECT_EQ("1 2\r\n", Get("T.FRQ"));
+  EXPECT_EQ("kept\r\n", Get("T.TXT"));
+  EXPECT_EQ((std::vector<std::string>{"T.FRQ", "T.LOG", "T.TXT"}), Names()) << "no temporary is left";
 }
 
 TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
@@ -155,7 +296,7 @@ TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
        "L.LOG", ""},
       {"a folder", [] { fs::create_directory("f/D.LOG"); }, "D.LOG", "it is a folder"},
       {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "f/N.LOG"); }, "N.LOG",
-       "it is no regular file"},
+       "it is no regular file (a device)"},
       {"a dangling link", [] { fs::create_symlink("../nowhere/X.LOG", "f/X.LOG"); }, "X.LOG",
        "it is a link to a file that does not exist"},
       {"a read-only file",

@@ -82,9 +82,9 @@ TEST_F(Claim, AnUnwritableFileEndsTheStartBeforeTheSetUpForm) {
   const Row rows[] = {
       {"a log that is a folder", [] { fs::create_directory("TEST.LOG"); }, "TEST.LOG", "it is a folder"},
       {"a log that is /dev/null", [] { fs::create_symlink("/dev/null", "TEST.LOG"); }, "TEST.LOG",
-       "it is no regular file"},
-      {"a dangling link as the log", [] { fs::create_symlink("stick/TEST.LOG", "TEST.LOG"); }, "TEST.LOG",
-       "it is a link to a file that does not exist"},
+       "it is no regular file (a device)"},
+      {"a link into a folder that is not there", [] { fs::create_symlink("stick/TEST.LOG", "TEST.LOG"); },
+       "TEST.LOG", "it is a link to a file that does not exist"},
       {"a parameter file that is a folder", [] { fs::create_directory("TEST.PAR"); }, "TEST.PAR",
        "it is a folder"},
   };
