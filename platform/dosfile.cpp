@@ -303,7 +303,7 @@ void Handle::OpenExisting(std::string_view name, Access access, bool append, con
 }
 
 std::optional<StepFailure> Handle::TryOpenForAppend(std::string_view name, const SourceLoc& where) {
-  if (const auto failed = TryOpenDirectory(name, where)) return failed;
+  if (auto failed = TryOpenDirectory(name, where)) return failed;
   const auto found = FindEntry(dir_fd_, name, false, where);
   const auto fail = [this](StepFailure failed) {
     Abandon();
@@ -378,7 +378,7 @@ void Handle::OpenOrCreate(std::string_view name, const SourceLoc& where) {
 }
 
 std::optional<StepFailure> Handle::TryOpenOrCreate(std::string_view name, const SourceLoc& where) {
-  if (const auto failed = TryOpenDirectory(name, where)) return failed;
+  if (auto failed = TryOpenDirectory(name, where)) return failed;
   const auto fail = [this](StepFailure failed) {
     Abandon();
     return failed;
@@ -403,7 +403,7 @@ void Handle::Commit(const SourceLoc& where) {
 std::optional<StepFailure> Handle::TryCommit() {
   const bool writable = access_ == Access::kWrite || access_ == Access::kReadWrite;
   const auto fail = [this](std::string_view operation) {
-    const StepFailure failed{operation, errno, IoKind::kWrite};
+    StepFailure failed{operation, errno, IoKind::kWrite};
     Abandon();
     return failed;
   };
@@ -561,7 +561,7 @@ std::optional<FileFailure> TextFile::TryClose() {
       if (const auto failed = handle_.TryCommit()) failure_ = ToFailure(*failed);
   }
   handle_.Abandon();
-  const std::optional<FileFailure> result = failure_;
+  std::optional<FileFailure> result = failure_;
   Reset();
   return result;
 }
@@ -843,7 +843,7 @@ FailureKind KindOf(const FileFailure& failure) {
 }
 
 std::string FailureText(const FileFailure& failure) {
-  const std::string system = failure.sys_errno != 0 ? std::strerror(failure.sys_errno) : "";
+  std::string system = failure.sys_errno != 0 ? std::strerror(failure.sys_errno) : "";
   switch (KindOf(failure)) {
     case FailureKind::kRefused:
       return failure.refusal;
