@@ -96,7 +96,7 @@ State CallField(std::uint8_t& call_code) {
     case kEnter:
     case kTab:
     case kSpace: {
-      const CommandResult result = RunCommandWord(r.Call.view());
+      const CommandResult result = RunCommandWord(CommandWordOf(r.Call.view()));
       // A command word may have drawn over the line.
       QsoRecord& line = CurrentRecord();
       ShowWithBlank(logcol::kMode, line.Mode.view());

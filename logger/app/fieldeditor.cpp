@@ -367,6 +367,7 @@ void Type(Edit<N>& e, char c) {
   ++g_cursor_pos;
   e.PlaceAtCursorPos();
   e.CallChanged(true);
+  if (e.editor == Editor::kCall) PauseCqLoopForTyping();
 }
 
 template <std::size_t N>

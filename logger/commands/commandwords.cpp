@@ -116,6 +116,7 @@ void WriteCabrillo(std::string_view) { ExportCabrillo(); }
 void ToggleFixPrefix(std::string_view) {
   g_fix_prefix = !g_fix_prefix;
   SetFreeSlotCalls(g_fix_prefix ? "PA" : "");
+  ShowStatusField(StatusField::kFixPrefix, FixPrefixFieldText(g_fix_prefix));
 }
 
 void ToggleCqLoop(std::string_view text) {
@@ -390,6 +391,15 @@ CommandResult RunCommandWord(std::string_view text) {
 }
 
 bool IsCommandWord(std::string_view text) { return FindWord(text) != nullptr; }
+
+std::string_view CommandWordOf(std::string_view call_text) {
+  constexpr std::string_view kFixed = "PA";
+  if (!g_fix_prefix || IsCommandWord(call_text) || !call_text.starts_with(kFixed)) return call_text;
+  const std::string_view rest = call_text.substr(kFixed.size());
+  return IsCommandWord(rest) ? rest : call_text;
+}
+
+std::string_view FixPrefixFieldText(bool on) { return on ? "FIXPA" : "     "; }
 
 bool FixPrefix() { return g_fix_prefix; }
 void SetFixPrefix(bool on) { g_fix_prefix = on; }

@@ -39,6 +39,12 @@ bool IsCommandWord(std::string_view text);
 // The FIXPA state: the free slots' calls are "PA" while it is on. Off at start.
 bool FixPrefix();
 void SetFixPrefix(bool on);
+// The text of the call field to run as a command word: with FIXPA on, a word
+// typed behind the fixed "PA" ("PARTS", "PAMULT") is that word; anything
+// else is the text itself.
+std::string_view CommandWordOf(std::string_view call_text);
+// What the status panel shows for the FIXPA state.
+std::string_view FixPrefixFieldText(bool on);
 
 // The province names that the word LIST shows, as the codes are numbered.
 constexpr std::array<std::string_view, kProvinceCount + 1> ProvinceNames = {

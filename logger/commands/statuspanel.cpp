@@ -1,6 +1,7 @@
 // The status panel and the boxes beside it; see statuspanel.h. Foreground only.
 #include "logger/commands/statuspanel.h"
 
+#include "logger/commands/commandwords.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
@@ -21,11 +22,11 @@ struct FieldPlace {
   int column, row;
 };
 constexpr FieldPlace kFieldPlaces[] = {
-    {StatusField::kAccel, 19, 6}, {StatusField::kPort, 19, 7},  {StatusField::kRts, 46, 4},
-    {StatusField::kTone, 46, 5},  {StatusField::kSpeed, 46, 6}, {StatusField::kAbbrev, 46, 7},
-    {StatusField::kLoop, 46, 8},
+    {StatusField::kAccel, 19, 6}, {StatusField::kPort, 19, 7},      {StatusField::kRts, 46, 4},
+    {StatusField::kTone, 46, 5},  {StatusField::kSpeed, 46, 6},     {StatusField::kAbbrev, 46, 7},
+    {StatusField::kLoop, 46, 8},  {StatusField::kFixPrefix, 55, 3},
 };
-static_assert(std::size(kFieldPlaces) == 7);
+static_assert(std::size(kFieldPlaces) == 8);
 
 constexpr const FieldPlace& PlaceOf(StatusField field) {
   for (const FieldPlace& p : kFieldPlaces)
@@ -82,6 +83,8 @@ void DrawStatusPanel(std::string_view port_name, std::string_view setup_name) {
   WriteAt(33, 8,
           "F1 LOOP   :  " + (loop.CqLoopOn ? "ON " + std::to_string(DelaySeconds(loop.CqLoopDelay)) + " sec."
                                            : std::string("OFF       ")));
+  WriteAt(PlaceOf(StatusField::kFixPrefix).column, PlaceOf(StatusField::kFixPrefix).row,
+          FixPrefixFieldText(FixPrefix()));
 }
 
 void ShowStatusField(StatusField field, std::string_view text) {

@@ -25,13 +25,14 @@ void DrawStatusPanel(std::string_view port_name, std::string_view setup_name);
 // The fields that are rewritten in place, by the column and row (inside the
 // panel) where their value starts.
 enum class StatusField : std::uint8_t {
-  kAccel,   // 19, 6: "20 WPM "
-  kPort,    // 19, 7: "COM2"
-  kRts,     // 46, 4: "+12 V" / "0 V  "
-  kTone,    // 46, 5: "700 Hz  " / "OFF   "
-  kSpeed,   // 46, 6
-  kAbbrev,  // 46, 7: "ON " / "OFF"
-  kLoop,    // 46, 8: "ON 5 sec.  " / "OFF        "
+  kAccel,      // 19, 6: "20 WPM "
+  kPort,       // 19, 7: "COM2"
+  kRts,        // 46, 4: "+12 V" / "0 V  "
+  kTone,       // 46, 5: "700 Hz  " / "OFF   "
+  kSpeed,      // 46, 6
+  kAbbrev,     // 46, 7: "ON " / "OFF"
+  kLoop,       // 46, 8: "ON 5 sec.  " / "OFF        "
+  kFixPrefix,  // 55, 3, right of the title frame: "FIXPA" / blanks
 };
 
 // Writes text at the field's place in the panel (background 4, colour 15,

@@ -131,6 +131,21 @@ void SendMemory(key::Code key) {
   timer::Kick();
 }
 
+void PauseCqLoopForTyping() {
+  {
+    timer::Guard guard;
+    KeyerState& k = LockedKeyer();
+    if (!k.CqLoopOn || k.CqLoopPaused) return;
+    if (!k.Buffer.empty() && k.Buffer[k.Buffer.length() - 1] == kEndOfMessage) {
+      AbortSendingLocked();
+    } else {
+      k.CqLoopCounter = 0;
+      k.CqLoopPaused = true;
+    }
+  }
+  timer::Kick();
+}
+
 void ShowMacroHelp() {
   OpenPopup(53, 11, 76, 19, " MACRO-HELP ", 10, 12);
   ClearWindow();

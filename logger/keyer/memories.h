@@ -32,6 +32,10 @@ void ResetMemories();
 // Ins sends F9 when the entry flags say duplicate, else F10, and sets the
 // INS-sent flag. Other keys change nothing.
 void SendMemory(key::Code key);
+// A character typed into the call field: a station answers, so a running F1
+// loop pauses as Esc pauses it (a CQ on its way is stopped); F1 resumes it.
+// Without a running loop nothing changes.
+void PauseCqLoopForTyping();
 
 // Shift-F1..F12 from the call editor: the help box and the edit window; a
 // non-empty line (upper-cased) becomes the memory's text.

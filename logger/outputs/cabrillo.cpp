@@ -80,6 +80,15 @@ std::string_view CabrilloCategoryOperator(std::string_view contest_class) {
 }
 
 std::string_view CabrilloCategoryMode(std::string_view mode_text) {
+  bool cw = false, ssb = false;
+  for (std::uint16_t n = 1; n < NextQso(); ++n) {
+    const std::string_view mode = Slot(n).Mode.view();
+    cw = cw || mode == ModeCodes[2];
+    ssb = ssb || mode == ModeCodes[1];
+  }
+  if (cw && ssb) return "MIXED";
+  if (cw) return "CW";
+  if (ssb) return "SSB";
   if (mode_text == "CW") return "CW";
   if (mode_text == "SSB") return "SSB";
   return "MIXED";

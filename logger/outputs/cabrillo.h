@@ -30,8 +30,10 @@ constexpr std::uint32_t kBandEdgeKhz[kBandCount + 1] = {0, 1800, 3500, 7000, 140
 
 // The QSO's frequency in kHz: the rig's when known, else its band's edge.
 std::uint32_t CabrilloFrequencyKhz(std::uint16_t n, const QsoRecord& r);
-// "SINGLE-OP" or "MULTI-OP" for a class; "CW", "SSB" or "MIXED" for a mode text.
+// "SINGLE-OP" or "MULTI-OP" for a class.
 std::string_view CabrilloCategoryOperator(std::string_view contest_class);
+// "CW", "SSB" or "MIXED" as the logged QSOs are (MIXED when both modes are
+// there); the set-up's mode text decides only while the log is empty.
 std::string_view CabrilloCategoryMode(std::string_view mode_text);
 // The band of the QSOs for a single-band class ("20M"; the band in use when
 // nothing is logged, ALL when the QSOs are on several bands), else "ALL".

@@ -28,6 +28,11 @@ static_assert(kDupeHeader.size() == 14 + 2 + 31 + 3);
 constexpr std::string_view kUnvalid = "unvalid QSO...";
 constexpr int kUnvalidColumn = 25;
 constexpr int kCwColumn = 5, kSsbColumn = 31;
+// A duplicate is also named where the eye is, left of the header's first
+// label, in white on red: the window's next redraw or clearing takes it away.
+constexpr std::string_view kDupeMark = " DUPE ";
+constexpr int kDupeMarkColumn = 2;
+static_assert(kDupeMarkColumn + kDupeMark.size() <= kDupeHeader.find_first_not_of(' ') + 1);
 
 // The dupe window column of a mode, 0 for a mode that has none.
 int ModeColumn(std::string_view mode) {
@@ -129,6 +134,12 @@ bool CheckDupe(std::string_view call, std::string_view band, std::string_view mo
     // Written without wrap: a long call in the SSB column ends on the
     // window's last cell, and on the last row a wrap would scroll it.
     PutText(column, row, DupeLine(r));
+  }
+  if (found) {
+    SetBackground(kRed);
+    SetTextColour(kWhite);
+    PutText(kDupeMarkColumn, 1, kDupeMark);
+    SetBackground(kBlue);
   }
   SetTextColour(kWhite);
   SelectLogWindow();

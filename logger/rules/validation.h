@@ -44,5 +44,6 @@ std::string DupeKey(std::string_view call);
 
 // True when slot CurQso's station was worked before on this band and mode.
 // Draws the dupe window; on a duplicate redirects CW being sent to the
-// duplicate message and redraws the entry line's call in light red.
+// duplicate message, shows " DUPE " in white on red at the start of the
+// window's first row and redraws the entry line's call in light red.
 bool CheckDupe(std::string_view call, std::string_view band, std::string_view mode);

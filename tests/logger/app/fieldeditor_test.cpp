@@ -175,6 +175,16 @@ TEST_F(Editors, TypingAndCursorKeysInTheReportField) {
   }
 }
 
+TEST_F(Editors, ACharacterTypedIntoTheCallFieldPausesTheF1Loop) {
+  SetCqLoop({true, false, 90, 0});
+  Run(Field::kReport, {'7', key::kEnter});
+  EXPECT_FALSE(CqLoop().CqLoopPaused) << "a report is typed while the loop may go on";
+  Run(Field::kCall, {key::kLeft, key::kEnter});
+  EXPECT_FALSE(CqLoop().CqLoopPaused) << "a cursor key types nothing";
+  Run(Field::kCall, {'P', key::kEnter});
+  EXPECT_TRUE(CqLoop().CqLoopPaused);
+}
+
 TEST_F(Editors, ReportHomeReentersTheField) {
   CurrentRecord().Rs = "599";
   EXPECT_EQ(exitcode::kRedisplay, Run(Field::kReport, {key::kHome}));
@@ -366,6 +376,26 @@ TEST_F(Editors, InsInTheCallFieldChecksTheDupeFirstAndPutsTheCursorBack) {
       << "the reply memory is chosen with this call's dupe result";
   EXPECT_EQ(kCallColumn + 6, CursorX());
   EXPECT_EQ(1, CursorY());
+}
+
+TEST_F(Editors, ADuplicateIsNamedInTheLowerAreaUntilTheCallChanges) {
+  QsoRecord& logged = Slot(1);
+  logged.Call = "PA3ABC";
+  logged.Band = "20 ";
+  logged.Mode = "CW ";
+  SetNextQso(2);
+  SetCurQso(2);
+  QsoRecord& r = CurrentRecord();
+  r.Call = "PA3AB";
+  r.Band = "20 ";
+  r.Mode = "CW ";
+  Run(Field::kCall, {key::kIns, key::kEnter});
+  EXPECT_NE(" DUPE ", headless::Text(2, 19, 6)) << "no duplicate, no mark";
+  Run(Field::kCall, {'C', key::kIns, key::kEnter});
+  EXPECT_EQ(" DUPE ", headless::Text(2, 19, 6));
+  EXPECT_EQ(0x4F, headless::Attr(2, 19)) << "white on red in the blue window";
+  Run(Field::kCall, {'X', key::kEnter});
+  EXPECT_EQ(std::string(6, ' '), headless::Text(2, 19, 6)) << "the changed call takes the mark away";
 }
 
 TEST_F(Editors, CallEditorClearsTheDuplicateFlagAndCorrectionsAfterInsAreMarked) {

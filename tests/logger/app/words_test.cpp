@@ -66,6 +66,38 @@ TEST_F(Words, ACommandWordInTheCallFieldIsNoQso) {
   EXPECT_EQ("CW ABBREV :  OFF", headless::Text(34, 7, 16));
 }
 
+TEST_F(Words, AWordTypedBehindTheFixedPrefixIsStillAWord) {
+  WriteParFile();
+  ConfirmClockThen();
+  headless::Type("fixpa\r");
+  headless::Type("rts\r");   // "PARTS"
+  headless::Type("mult\r");  // "PAMULT"
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ(1, NextQso()) << "nothing was logged";
+  EXPECT_EQ("RTS STAT. :  +12 V", headless::Text(34, 4, 18)) << Screen();
+  EXPECT_NE(std::string::npos, Screen().find("MULTIPLIERS WKD/REMAINING"));
+  EXPECT_EQ("PA", CurrentRecord().Call.str());
+  EXPECT_EQ("FIXPA", headless::Text(56, 3, 5)) << "the panel shows that FIXPA is on";
+}
+
+TEST(FixedPrefix, OnlyAWordBehindPaIsTakenForTheWord) {
+  struct Row {
+    bool fixed;
+    const char* typed;
+    const char* word;
+  };
+  const Row rows[] = {
+      {true, "PARTS", "RTS"}, {true, "PAMULT", "MULT"},  {true, "PA3ABC", "PA3ABC"}, {true, "MULT", "MULT"},
+      {true, "PA", "PA"},     {false, "PARTS", "PARTS"}, {true, "PACQCQ5", "CQCQ5"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    SetFixPrefix(r.fixed);
+    EXPECT_EQ(r.word, CommandWordOf(r.typed));
+  }
+  SetFixPrefix(false);
+}
+
 TEST_F(Words, FixpaTwiceLeavesTheCallFieldEmpty) {
   WriteParFile();
   ConfirmClockThen();
@@ -76,6 +108,7 @@ TEST_F(Words, FixpaTwiceLeavesTheCallFieldEmpty) {
   EXPECT_EQ("", CurrentRecord().Call.str());
   EXPECT_EQ(std::string(14, ' '), Field(logcol::kCall, 1, 14));
   EXPECT_EQ("", Slot(QsoCapacity()).Call.str()) << "the free slots are empty again";
+  EXPECT_EQ("     ", headless::Text(56, 3, 5)) << "the panel's FIXPA mark is gone";
 }
 
 TEST_F(Words, MemInANewContestHasTheFullLog) {

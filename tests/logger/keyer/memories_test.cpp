@@ -263,6 +263,36 @@ TEST_F(CqLoopTest, F3DuringACqStopsItPausesTheLoopAndF1ResumesIt) {
   EXPECT_EQ(kDelay + 1, UserTicksUntil(Sending));  // the loop runs again
 }
 
+TEST_F(CqLoopTest, TypingACallPausesTheLoopDuringACqAndBetweenTwo) {
+  struct Row {
+    const char* why;
+    int ticks_first;  // fast ticks before the typing
+    const char* buffer_after;
+  };
+  const Row rows[] = {
+      {"in the middle of a CQ, which stops", 6 * 11 + 20, " "},
+      {"while the loop waits for its next CQ", 0, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    SetCqLoop({true, false, kDelay, kDelay - 5});
+    ReplaceCwBuffer("");
+    timer::FireTicks(r.ticks_first);
+    PauseCqLoopForTyping();
+    EXPECT_EQ(r.buffer_after, CwBufferText());
+    EXPECT_TRUE(CqLoop().CqLoopPaused);
+    SendAll();
+    EXPECT_EQ(-1, UserTicksUntil(Sending, 300 * 11)) << "no CQ comes while paused";
+    SendMemory(key::F(1));
+    EXPECT_EQ("CQ\xFF", CwBufferText()) << "F1 resumes the loop";
+    EXPECT_FALSE(CqLoop().CqLoopPaused);
+  }
+  SetCqLoop({false, false, 0, 0});
+  ReplaceCwBuffer("CQ");
+  PauseCqLoopForTyping();
+  EXPECT_EQ("CQ", CwBufferText()) << "without a loop typing stops nothing";
+}
+
 TEST_F(CqLoopTest, AnyMemoryKeyPausesTheLoopEvenWhenNoCqIsSent) {
   ReplaceCwBuffer("");
   SendMemory(key::kIns);

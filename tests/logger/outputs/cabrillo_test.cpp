@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/logger/outputs/outputs_fixture.h"
 
 namespace {
@@ -101,6 +103,26 @@ TEST_F(Cabrillo, Categories) {
   EXPECT_EQ("ALL", CabrilloCategoryBand()) << "a single-band class with QSOs on two bands";
   Params().ContestClass = "SOMB";
   EXPECT_EQ("ALL", CabrilloCategoryBand());
+}
+
+TEST_F(Cabrillo, TheCategoryModeIsTheModeOfTheLoggedQsos) {
+  struct Row {
+    const char* setup_mode;
+    std::vector<std::string_view> modes;
+    const char* category_mode;
+  };
+  const Row rows[] = {
+      {"CW", {"SSB", "SSB"}, "SSB"}, {"SSB", {"CW "}, "CW"}, {"CW", {"CW ", "SSB"}, "MIXED"},
+      {"MIX", {"CW ", "CW "}, "CW"}, {"MIX", {}, "MIXED"},   {"SSB", {}, "SSB"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setup_mode);
+    SetNextQso(1);
+    for (std::string_view m : row.modes) Log({.call = "PA0ZZZ", .mode = m});
+    Params().ContestModeText = row.setup_mode;
+    EXPECT_NE(std::string::npos,
+              CabrilloText().find(std::string("CATEGORY-MODE: ") + row.category_mode + "\r\n"));
+  }
 }
 
 TEST_F(Cabrillo, HeaderTextsAreUtf8) {

@@ -163,7 +163,8 @@ TEST_F(DupeWindow, LongCallInSsbColumnOnLastRowDoesNotScroll) {
   Log({"PA0ABCDEFGHIJK", k10, kSsb});
   EXPECT_TRUE(Log({"PA0ABCDEFGHIJK", k10, kSsb}));
   EXPECT_EQ("   1 1200 PA0ABCDEFGHIJK 59  NH", headless::Text(DupeCol(31), DupeRow(7), 31));
-  EXPECT_EQ("              CW", headless::Text(1, DupeRow(1), 16));
+  EXPECT_EQ("      CW", headless::Text(9, DupeRow(1), 8)) << "the header did not scroll away";
+  EXPECT_EQ(" DUPE ", headless::Text(2, DupeRow(1), 6));
 }
 
 TEST_F(DupeWindow, RecordsOutsideTheTablesAreSkipped) {
