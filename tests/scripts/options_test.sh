@@ -2,7 +2,7 @@
 # morlik and morlik-qsl: --help and --version answer on standard output with exit code 0
 # without a terminal (standard input and output are no terminal here); an
 # unknown option is refused on standard error with exit code 2; cmake
-# --install puts the programs and the manual page in place.
+# --install puts the programs and both manual pages in place.
 #   options_test.sh BUILD_DIR
 set -uo pipefail
 out=$(mktemp)
@@ -35,14 +35,18 @@ for row in "${rows[@]}"; do
   if [ "$code" -eq 0 ] && [ -s "$err" ]; then fail "$program $args wrote to stderr: $(cat "$err")"; fi
 done
 
-# cmake --install puts the programs and the manual page in place.
+# cmake --install puts the programs and both manual pages in place.
 prefix=$(mktemp -d)
 trap 'rm -f "$out" "$err"; rm -rf "$prefix"' EXIT
 if cmake --install "$1" --prefix "$prefix" > "$out" 2>&1; then
   [ -x "$prefix/bin/morlik" ] || fail "cmake --install: no bin/morlik"
   [ -x "$prefix/bin/morlik-qsl" ] || fail "cmake --install: no bin/morlik-qsl"
-  grep -q '^\.SH KEYS' "$prefix/share/man/man1/morlik.1" 2>/dev/null ||
-    fail "cmake --install: no share/man/man1/morlik.1 with the keys"
+  for page in morlik morlik-qsl; do
+    for section in KEYS 'SEE ALSO'; do
+      zcat "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^\.SH $section" ||
+        fail "cmake --install: no share/man/man1/$page.1.gz with $section"
+    done
+  done
 else
   fail "cmake --install: $(cat "$out")"
 fi
