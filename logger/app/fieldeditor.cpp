@@ -578,6 +578,7 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Edit<N> e{editor, column, row, limit, field, exit_code};
   Begin(e);
   do {
+    MarkEntryLine();
     if (rig::WaitForKeyFollowingRig(editor == Editor::kCall)) {  // the radio changed band or mode
       exit_code = kPageBandMode;
       PublishCurrentRecord();

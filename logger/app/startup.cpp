@@ -133,6 +133,7 @@ void ResetModules() {
   PrintLogSettings() = {};
   rig::ResetFollow();
   ResetNote();
+  ResetEntryLineMark();
 }
 
 void StartLogger(int argc, char** argv) {

@@ -161,6 +161,22 @@ bool ProvinceWorked(int band, std::string_view code) {
   return false;
 }
 
+// The band in use: its row's colours XORed with 0x50 (grey background turns
+// green); a worked province, green on green after it, becomes black on green.
+void MarkBandInUse(int row) {
+  constexpr int kFirst = 6, kCount = 46;
+  constexpr std::uint8_t kMask = 0x50, kReadable = kBlack;
+  ToggleRun(kFirst, row, kCount, kMask);
+  for (int x = kFirst; x < kFirst + kCount; ++x) {
+    PlaceCursor(x, row);
+    const std::uint16_t cell = BiosReadCharAttr();
+    const auto attr = static_cast<std::uint8_t>(cell >> 8);
+    if ((attr & 0x0F) != ((attr >> 4) & 0x07)) continue;
+    BiosWriteCharAttr(static_cast<std::uint8_t>(cell & 0xFF),
+                      static_cast<std::uint8_t>((attr & 0xF0) | kReadable));
+  }
+}
+
 // The multipliers worked (green) and still open (light cyan) on each band,
 // the band in use marked; it stays in the lower area.
 void ShowMultipliers(std::string_view) {
@@ -180,7 +196,7 @@ void ShowMultipliers(std::string_view) {
     WriteText("<" + std::to_string(MultCount(b)) + "/" + std::to_string(kProvinceCount - MultCount(b)) + ">");
     if (b < kBandCount) WriteLine();
   }
-  if (BandIndex() >= 1 && BandIndex() <= kBandCount) ToggleRun(6, BandIndex() + 1, 46, 0x50);
+  if (BandIndex() >= 1 && BandIndex() <= kBandCount) MarkBandInUse(BandIndex() + 1);
   FlushKeyboard();
   SelectLogWindow();
 }

@@ -2,11 +2,14 @@
 // Foreground only.
 #include "logger/log/logwindow.h"
 
+#include <array>
 #include <string>
 
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
+#include "logger/log/note.h"
 #include "platform/console.h"
+#include "platform/video.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -33,7 +36,70 @@ void ScrollUntilKey(Step step, AtEnd at_end) {
   FlushKeyboard();
 }
 
+// What the re-edit mark has done: the QSO it marks (0 none), and the cells
+// of the note row that its note covered, with the note as it was drawn.
+constexpr int kNoteCells = kNoteMaxLength + 2;
+constexpr int kNoteColumn = 14;
+struct EditMark {
+  std::uint16_t qso = 0;
+  bool note = false;
+  std::array<std::uint16_t, kNoteCells> under{};
+  std::array<std::uint16_t, kNoteCells> drawn{};
+};
+EditMark g_mark;
+
+std::array<std::uint16_t, kNoteCells> NoteCells() {
+  std::array<std::uint16_t, kNoteCells> cells{};
+  for (int i = 0; i < kNoteCells; ++i)
+    cells[static_cast<std::size_t>(i)] = video::Cell(kNoteColumn - 1 + i, kNoteRow - 1);
+  return cells;
+}
+
+// Every cell of the window with background from gets background to.
+void Recolour(int row, int from, int to) {
+  for (int col = kLogWindowLeft - 1; col < kLogWindowRight; ++col) {
+    const int r = kLogWindowTop - 1 + row - 1;
+    const std::uint16_t cell = video::Cell(col, r);
+    const int attr = cell >> 8;
+    if (from >= 0 && ((attr >> 4) & 7) != from) continue;
+    const int recoloured = (attr & 0x8F) | to << 4;
+    if (recoloured != attr)
+      video::SetCell(col, r, static_cast<std::uint16_t>((cell & 0xFF) | recoloured << 8));
+  }
+}
+
 }  // namespace
+
+std::string ReEditNote(std::uint16_t n) { return "Editing QSO " + std::to_string(n) + ", Ctrl-End: new QSO"; }
+
+void MarkEntryLine() {
+  const bool logged = CurQso() < NextQso();
+  // A scroll may have moved the marked row: every row is looked at.
+  for (int row = kFirstRow; row <= kLastRow; ++row)
+    if (!logged || row != g_entry_row) Recolour(row, kReEditBackground, kLogBackground);
+  if (logged) Recolour(g_entry_row, -1, kReEditBackground);
+  const std::uint16_t marked = logged ? CurQso() : 0;
+  if (marked == g_mark.qso) return;
+  const int x = CursorX(), y = CursorY();
+  const std::uint8_t attr = TextAttribute();
+  if (g_mark.note && NoteCells() == g_mark.drawn)
+    for (int i = 0; i < kNoteCells; ++i)
+      video::SetCell(kNoteColumn - 1 + i, kNoteRow - 1, g_mark.under[static_cast<std::size_t>(i)]);
+  g_mark.note = false;
+  if (logged) {
+    const std::array<std::uint16_t, kNoteCells> under = NoteCells();
+    ShowNote(kNoteRow, ReEditNote(marked));
+    g_mark.under = under;
+    g_mark.drawn = NoteCells();
+    g_mark.note = true;
+  }
+  g_mark.qso = marked;
+  SelectLogWindow();
+  SetTextAttribute(attr);
+  PlaceCursor(x, y);
+}
+
+void ResetEntryLineMark() { g_mark = {}; }
 
 void SelectLogWindow() {
   SetTextWindow(kLogWindowLeft, kLogWindowTop, kLogWindowRight, kLogWindowBottom);

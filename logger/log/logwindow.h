@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "logger/log/screenlayout.h"
@@ -27,6 +28,9 @@ constexpr int kLogWindowRows = kLogWindowBottom - kLogWindowTop + 1;
 static_assert(kLogWindowRows == 8);
 constexpr int kLogBackground = colour::kGreen;
 constexpr int kLogTextColour = colour::kWhite;
+// The background of the entry line while it holds a logged QSO (a re-edit);
+// the window uses it nowhere else.
+constexpr int kReEditBackground = colour::kCyan;
 
 // Columns of the fields on a log line, counted inside the window.
 namespace logcol {
@@ -69,6 +73,18 @@ void ScrollToLast();
 // Only with at least seven logged QSOs (NextQso >= 8).
 void JumpToFirst();
 void JumpToLast();
+
+// The re-edit mark, before every key the editors wait for: while the entry
+// line holds a logged QSO its row has the re-edit background and, when the
+// line came to that QSO, the note line says which QSO is edited and that
+// Ctrl-End leads back to the new one. Back on the new QSO, the row is green
+// again and the note goes (what it covered comes back, unless something has
+// been drawn there since).
+void MarkEntryLine();
+// Program start and tests: no mark.
+void ResetEntryLineMark();
+// The note of a re-edit.
+std::string ReEditNote(std::uint16_t n);
 
 // Pause between two steps of a continuous scroll, so it can be seen and
 // stopped.

@@ -127,4 +127,46 @@ TEST_F(ReEdit, AProvinceLeftUnfinishedKeepsTheOldOneAndTheReportReachesTheDisk) 
   EXPECT_EQ(scenario::Bytes(Slot(9)), Record(9));
 }
 
+TEST_F(ReEdit, TheRowOfAReEditedQsoStandsOutAndTheNoteSaysHowToGetBack) {
+  struct Row {
+    const char* why;
+    std::vector<key::Code> keys;
+    int marked_row;  // 0: the entry line is on the new QSO
+    int qso;         // -1: nothing was drawn over the note, so what it covered comes back
+  };
+  const Row rows[] = {
+      {"Up", {key::kUp}, 6, 9},
+      {"Up twice", {key::kUp, key::kUp}, 5, 8},
+      {"PgUp, which scrolls", {key::kPgUp}, 1, 2},
+      {"back with Ctrl-End", {key::kUp, key::kCtrlEnd}, 0, -1},
+      {"completed with Enter", {key::kUp, key::kEnter, key::kEnter, key::kEnter, key::kEnter}, 0, 0},
+  };
+  ConfirmClockThen();
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+  const std::string note_row_before = headless::Text(14, 19, 37);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    testdir::WriteBytes("TEST.LOG", original_);
+    ConfirmClockThen();
+    for (key::Code k : r.keys) headless::PressKeys({k});
+    ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+    for (int row = 1; row <= 8; ++row) {
+      const int background = row == r.marked_row ? kReEditBackground : kLogBackground;
+      for (int col = 2; col <= 60; ++col)
+        ASSERT_EQ(background, headless::Attr(col, 9 + row) >> 4 & 7) << "row " << row << " column " << col;
+    }
+    if (r.marked_row != 0) {
+      EXPECT_EQ(std::string(Slot(static_cast<std::uint16_t>(r.qso)).Call.view()),
+                Field(logcol::kCall, r.marked_row, 5));
+      const std::string note = " EDITING QSO " + std::to_string(r.qso) + ", CTRL-END: NEW QSO";
+      EXPECT_EQ(note, headless::Text(14, 19, static_cast<int>(note.size())));
+    } else {
+      EXPECT_EQ(std::string::npos, headless::Row(19).find("EDITING")) << "the note is gone";
+      if (r.qso == -1) {
+        EXPECT_EQ(note_row_before, headless::Text(14, 19, 37)) << "what it covered is back";
+      }
+    }
+  }
+}
+
 }  // namespace

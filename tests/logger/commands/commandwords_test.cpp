@@ -397,7 +397,8 @@ TEST_F(Words, MultShowsWorkedAndOpenProvincesWithTheBandMarked) {
   EXPECT_EQ("                MULTIPLIERS WKD/REMAINING", Lower(1, 1, 41));
   EXPECT_EQ("20   GR  FR  DR  OV  GD  UT  FL  NH  ZH  NB  ZL  LB  <1/11>", Lower(1, 5, 59));
   EXPECT_EQ("40   GR", Lower(1, 4, 7));
-  EXPECT_EQ(0x72 ^ 0x50, headless::Attr(6, 23)) << "GR worked on 20 m, on the marked line";
+  EXPECT_EQ(0x20, headless::Attr(6, 23))
+      << "GR worked on 20 m, on the marked line: black on green, where the XOR would give green on green";
   EXPECT_EQ(0x7B ^ 0x50, headless::Attr(10, 23)) << "FR open on 20 m";
   EXPECT_EQ(0x7B, headless::Attr(6, 22)) << "GR open on 40 m, not marked";
   EXPECT_EQ(0x7F, headless::Attr(1, 23)) << "band code in white, not marked";
