@@ -94,6 +94,12 @@ std::optional<Entry> ParseTarget(Key key, std::string_view value, int line, std:
   } else if (StartsWithNoCase(value, "file:")) {
     e.kind = Kind::kFile;
     rest = value.substr(5);
+  } else if (StartsWithNoCase(value, "winkeyer:")) {
+    e.kind = Kind::kWinkeyer;
+    rest = value.substr(9);
+  } else if (EqualsNoCase(value, "rigcw")) {
+    e.kind = Kind::kRigCw;
+    rest = {};
   }
   rest = Trim(rest);
   const bool printer_kind = e.kind == Kind::kQueue || e.kind == Kind::kFile;
@@ -106,7 +112,11 @@ std::optional<Entry> ParseTarget(Key key, std::string_view value, int line, std:
     *why = "queue: and file: are for printers (PRN1..PRN3)";
     return std::nullopt;
   }
-  if (e.kind != Kind::kSim && rest.empty()) {
+  if ((e.kind == Kind::kWinkeyer || e.kind == Kind::kRigCw) && key.family != Family::kCom) {
+    *why = "winkeyer: and rigcw key for a serial port (COM1..COM4)";
+    return std::nullopt;
+  }
+  if (e.kind != Kind::kSim && e.kind != Kind::kRigCw && rest.empty()) {
     *why = "no name after " + Quoted(value);
     return std::nullopt;
   }
@@ -114,7 +124,7 @@ std::optional<Entry> ParseTarget(Key key, std::string_view value, int line, std:
     *why = "print queue names hold only letters, digits, '_', '.' and '-': " + Quoted(rest);
     return std::nullopt;
   }
-  if (e.kind != Kind::kSim) e.path = std::string(rest);
+  if (e.kind != Kind::kSim && e.kind != Kind::kRigCw) e.path = std::string(rest);
   return e;
 }
 
@@ -162,7 +172,62 @@ std::optional<RigAddress> ParseRigAddress(std::string_view text) {
   int number = 0;
   for (char c : port) number = number * 10 + (c - '0');
   if (number < 1 || number > 65535) return std::nullopt;
-  return RigAddress{std::string(host), number, 0};
+  RigAddress rig;
+  rig.host = std::string(host);
+  rig.port = number;
+  return rig;
+}
+
+std::optional<RigAddress> ParseHamlibRig(std::string_view text, std::string* why) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t colon = text.find(':');
+    fields.push_back(Trim(text.substr(0, colon)));
+    if (colon == std::string_view::npos) break;
+    text = text.substr(colon + 1);
+  }
+  const auto digits = [](std::string_view f) {
+    return !f.empty() && f.size() <= 8 &&
+           std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto number = [](std::string_view f) {
+    int n = 0;
+    for (char c : f) n = n * 10 + (c - '0');
+    return n;
+  };
+  RigAddress rig;
+  if (!digits(fields.front()) || number(fields.front()) < 1) {
+    *why = "no model number in " + Quoted(fields.front());
+    return std::nullopt;
+  }
+  rig.model = number(fields.front());
+  std::size_t end = fields.size();
+  while (end > 1 && fields[end - 1].find('=') != std::string_view::npos) --end;
+  for (std::size_t i = end; i < fields.size(); ++i) {
+    const std::size_t eq = fields[i].find('=');
+    const std::string_view name = Trim(fields[i].substr(0, eq));
+    const std::string_view value = Trim(fields[i].substr(eq + 1));
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        })) {
+      *why = "not a setting NAME=VALUE: " + Quoted(fields[i]);
+      return std::nullopt;
+    }
+    rig.settings.emplace_back(std::string(name), std::string(value));
+  }
+  if (end > 2 && digits(fields[end - 1])) {
+    rig.speed = number(fields[end - 1]);
+    --end;
+  }
+  for (std::size_t i = 1; i < end; ++i) {
+    if (i > 1) rig.device += ':';
+    rig.device += fields[i];
+  }
+  if (rig.device.find('\0') != std::string::npos) {
+    *why = "a name cannot hold a NUL byte";
+    return std::nullopt;
+  }
+  return rig;
 }
 
 Parsed Parse(std::string_view text) {
@@ -185,9 +250,13 @@ Parsed Parse(std::string_view text) {
     const std::string_view key_text = Trim(body.substr(0, eq));
     if (EqualsNoCase(key_text, "RIG")) {
       const std::string_view value = Trim(body.substr(eq + 1));
-      std::optional<RigAddress> rig = ParseRigAddress(value);
+      std::string why;
+      const bool direct = StartsWithNoCase(value, "hamlib:");
+      std::optional<RigAddress> rig = direct ? ParseHamlibRig(value.substr(7), &why) : ParseRigAddress(value);
       if (!rig) {
-        out.notes.push_back(LineNote(line, "RIG: not HOST:PORT: " + Quoted(value)));
+        out.notes.push_back(
+            LineNote(line, direct ? "RIG: " + why
+                                  : "RIG: not HOST:PORT or hamlib:MODEL:DEVICE:SPEED: " + Quoted(value)));
       } else {
         if (out.rig)
           out.notes.push_back(

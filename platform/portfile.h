@@ -10,7 +10,13 @@
 //   PRN1=/dev/usb/lp0   a printer device (raw)
 //   PRN2=queue:NAME     a print queue of the system's print service
 //   PRN1=file:PATH      appends to a file, always ready
+//   COM3=winkeyer:DEV   a WinKeyer (host mode, 1200 baud) keys for COM3
+//   COM4=rigcw          the radio's own keyer keys for COM4 (over rig control)
 //   RIG=HOST:PORT       the radio through a rig control daemon (rigctld)
+//   RIG=hamlib:MODEL[:DEVICE[:SPEED]][:NAME=VALUE...]
+//                       the radio opened directly through hamlib: its model
+//                       number (morlik --list-rigs), serial device, baud rate
+//                       and further hamlib settings (civaddr=0x94, ...)
 //
 // A line that cannot be understood gives a note with its line number and is
 // skipped; a port named twice keeps its last line (with a note). Pure: no
@@ -22,12 +28,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace portfile {
 
 enum class Family { kCom, kLpt, kPrn };
-enum class Kind { kDevice, kSim, kSimFile, kQueue, kFile };
+enum class Kind { kDevice, kSim, kSimFile, kQueue, kFile, kWinkeyer, kRigCw };
 
 constexpr int kMaxCom = 4;
 constexpr int kMaxLpt = 3;
@@ -41,12 +48,18 @@ struct Entry {
   int line;          // 1-based line of the port file
 };
 
-// Where the rig control daemon listens: a host name or address (an IPv6
-// address in brackets) and a TCP port.
+// Where the radio is: a rig control daemon's host name or address (an IPv6
+// address in brackets) and TCP port, or (model > 0) a hamlib rig model opened
+// directly on a device at a speed (0: the model's default), with settings.
 struct RigAddress {
   std::string host;
   int port = 0;
   int line = 0;
+  int model = 0;
+  std::string device;
+  int speed = 0;
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool Direct() const { return model > 0; }
   bool operator==(const RigAddress&) const = default;
 };
 
@@ -58,6 +71,11 @@ struct Parsed {
 
 // "127.0.0.1:4532", "shack-pi:4532", "[::1]:4532"; nullopt for anything else.
 std::optional<RigAddress> ParseRigAddress(std::string_view text);
+// After "hamlib:": "3073:/dev/ttyUSB0:19200:civaddr=0x94", "1". Fields are
+// split at ':'; the first is the model, trailing NAME=VALUE fields are
+// settings, a last field of digits before them the speed, and what lies
+// between is the device (which may itself hold ':'). nullopt with *why.
+std::optional<RigAddress> ParseHamlibRig(std::string_view text, std::string* why);
 
 Parsed Parse(std::string_view text);
 

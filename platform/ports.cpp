@@ -51,7 +51,8 @@ constexpr std::uint8_t kSimParallelStart = 0x0C;  // init and select-in set: key
 
 constexpr int kSlots = portfile::kMaxCom + portfile::kMaxLpt;
 
-enum Backing : int { kNone, kSerial, kParallel, kSim };
+// kText: a keyer that takes text keys for the port; its register only keeps its value.
+enum Backing : int { kNone, kSerial, kParallel, kSim, kText };
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint8_t>::is_always_lock_free,
               "the signal handler reads the slots without locks");
@@ -68,6 +69,7 @@ struct Slot {
   // Foreground only.
   bool reported = false;
   std::string path;
+  ports::Keying keying = ports::Keying::kLine;
 };
 
 std::array<Slot, kSlots> g_slots;
@@ -116,6 +118,8 @@ void WriteSlot(int index, std::uint8_t value) {
       break;
     case kSim:
       s.sim->Record(sysclock::MonotonicNs(), value);
+      break;
+    case kText:
       break;
     default:
       return;
@@ -258,6 +262,13 @@ std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string
     const int index = e.family == portfile::Family::kCom ? ComSlot(e.number) : LptSlot(e.number);
     if (e.kind == portfile::Kind::kSim || e.kind == portfile::Kind::kSimFile) {
       OpenSim(index, e.path, &notes);
+      continue;
+    }
+    if (e.kind == portfile::Kind::kWinkeyer || e.kind == portfile::Kind::kRigCw) {
+      // The keyer opens its own device (and keeps trying while it is absent).
+      const bool winkeyer = e.kind == portfile::Kind::kWinkeyer;
+      Attach(index, kText, -1, 0, winkeyer ? Resolve(e.path, device_dir) : std::string());
+      g_slots[index].keying = winkeyer ? ports::Keying::kWinkeyer : ports::Keying::kRigCw;
       continue;
     }
     const std::string path = Resolve(e.path, device_dir);
@@ -438,6 +449,16 @@ std::optional<portfile::RigAddress> RigAddress() { return g_rig; }
 
 bool KeyingDeviceAt(std::uint16_t port) { return FindSlot(port) >= 0; }
 
+Keying KeyingAt(std::uint16_t port) {
+  const int slot = FindSlot(port);
+  return slot < 0 ? Keying::kLine : g_slots[slot].keying;
+}
+
+std::string KeyerDevice(std::uint16_t port) {
+  const int slot = FindSlot(port);
+  return slot >= 0 && g_slots[slot].keying == Keying::kWinkeyer ? g_slots[slot].path : std::string();
+}
+
 std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir) {
   return Apply(portfile::Parse(text), "port file", device_dir);
 }
@@ -463,6 +484,7 @@ void Release() {
     if (backing == kParallel) parallelport::Close(fd, reg);
     sim.reset();
     s.path.clear();
+    s.keying = ports::Keying::kLine;
   }
   printer::Release();
   g_held_up.store(false);

@@ -75,6 +75,14 @@ void FlushSimFiles();
 // its register at this address; a printer alone in LPTn's slot has none.
 bool KeyingDeviceAt(std::uint16_t port);
 
+// What keys for a serial port: its own key line (DTR), or a keyer that does
+// its own timing and takes text (a WinKeyer on a device of its own, or the
+// radio's keyer over rig control). Foreground.
+enum class Keying { kLine, kWinkeyer, kRigCw };
+Keying KeyingAt(std::uint16_t port);
+// The WinKeyer's device for the port ("" for other kinds).
+std::string KeyerDevice(std::uint16_t port);
+
 // The port file's RIG= line at the last Configure (none without one).
 std::optional<portfile::RigAddress> RigAddress();
 

@@ -82,4 +82,45 @@ void Close(int fd) {
   close(fd);
 }
 
+int OpenData(const std::string& path, int baud, std::string* why) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = OpenError(path, errno);
+    return -1;
+  }
+  termios tio{};
+  const speed_t speed = baud == 9600 ? B9600 : baud == 19200 ? B19200 : baud == 4800 ? B4800 : B1200;
+  if (!isatty(fd) || tcgetattr(fd, &tio) != 0) {
+    *why = "is not a serial line";
+    close(fd);
+    return -1;
+  }
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD | CSTOPB | HUPCL;
+  tio.c_cflag &= ~(PARENB | CRTSCTS);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    *why = std::string("refuses the line settings: ") + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  tcflush(fd, TCIOFLUSH);
+  return fd;
+}
+
+void CloseData(int fd, int wait_ms) {
+  if (fd < 0) return;
+  // A device that stopped taking bytes would hold close() for the driver's closing wait.
+  for (int waited = 0; waited < wait_ms; waited += 5) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+    usleep(5000);
+  }
+  tcflush(fd, TCOFLUSH);
+  close(fd);
+}
+
 }  // namespace serialline

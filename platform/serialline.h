@@ -25,4 +25,11 @@ int SetLines(int fd, std::uint8_t applied, std::uint8_t wanted);
 void LinesDown(int fd);  // async-signal-safe
 void Close(int fd);
 
+// A serial line for data (a keyer that takes text): raw bytes, 8 data bits,
+// no parity, two stop bits, no flow control, at baud (1200, 9600, ...);
+// non-blocking. Returns the fd, or -1 with a one-line *why. Close it with
+// CloseData, which gives the output at most wait_ms to drain.
+int OpenData(const std::string& path, int baud, std::string* why);
+void CloseData(int fd, int wait_ms);
+
 }  // namespace serialline

@@ -108,7 +108,7 @@ void StartRigControl() {
   if (!address) return;
   rig::StartRig(*address);
   rig::WaitForFirstReading(kFirstReadingMs);
-  notes::Log("rig control: rigctld at " + rig::RigAddressText());
+  notes::Log(std::string("rig control: ") + (address->Direct() ? "" : "rigctld at ") + rig::RigAddressText());
 }
 
 }  // namespace
@@ -196,6 +196,7 @@ void RunLogger() {
   SelectLogWindow();
   ConfirmClock();
   SelectLogWindow();
+  StartKeyerDevices();
   InstallKeyerFromParameters();
   StartRigControl();
   LogStartNotes();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "logger/keyer/keyer.h"
+#include "logger/keyer/textkeyer.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "platform/ports.h"
@@ -85,6 +86,7 @@ KeyerState& LockedKeyer() { return g_state; }
 const KeyerState& ForegroundKeyer() NO_THREAD_SAFETY_ANALYSIS { return g_state; }
 
 void ResetKeyer() {
+  textkeyer::Reset();
   timer::Guard guard;
   const std::uint8_t user_vector = g_user_vector;
   g_state = KeyerState{};
@@ -170,6 +172,7 @@ void ApplySpeed(std::uint8_t w) {
   {
     timer::Guard guard;
     SetElementLengths(w);
+    textkeyer::QueueSpeedLocked(w, g_state.DashRatio);
   }
   while (KeyWaiting()) ReadKeyChar();
 }

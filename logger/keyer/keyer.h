@@ -220,7 +220,9 @@ std::uint16_t KeyPort();
 void SelectSerialFamilyLocked() REQUIRES(timer::keyer_lock);
 void SelectParallelFamilyLocked() REQUIRES(timer::keyer_lock);
 void SelectNoPortFamilyLocked() REQUIRES(timer::keyer_lock);
-enum class KeyFamily { kNone, kSerial, kParallel };
+// kWinkeyer, kRigCw: a keyer that takes text keys for the serial port
+// (textkeyer.h); SelectSerialFamily picks them from the port file.
+enum class KeyFamily { kNone, kSerial, kParallel, kWinkeyer, kRigCw };
 KeyFamily SelectedFamily();
 
 // "COMn" / "LPTn", empty when no port is selected (foreground).
@@ -259,5 +261,9 @@ void TakeKeyerParameters();
 // Last step of start-up: memory F1 as the parameter file left it for the F1
 // loop, then InstallKeyer.
 void InstallKeyerFromParameters();
-// Quit: the parallel, then the serial lines released, under one lock.
+// Quit: the parallel, then the serial lines released, under one lock; then
+// a WinKeyer's buffer cleared and its host mode closed.
 void ReleaseKeyLines();
+// Start-up, after the ports: the thread of the first WinKeyer in the port
+// file (COMn=winkeyer:DEVICE), which connects by itself.
+void StartKeyerDevices();

@@ -4,8 +4,11 @@
 #include <cstdint>
 
 #include "logger/keyer/keyer.h"
+#include "logger/keyer/winkeyer.h"
 #include "logger/log/parameters.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
+#include "toolkit/utility.h"
 
 void TakeKeyerParameters() {
   const long stored = Params().ContestTime;
@@ -19,7 +22,21 @@ void InstallKeyerFromParameters() {
 }
 
 void ReleaseKeyLines() {
-  timer::Guard guard;
-  ReleaseParallelLinesLocked();
-  ReleaseSerialLinesLocked();
+  {
+    timer::Guard guard;
+    ReleaseParallelLinesLocked();
+    ReleaseSerialLinesLocked();
+  }
+  winkeyer::Stop();
+}
+
+void StartKeyerDevices() {
+  for (int n = 1; n <= ComPortCount(); ++n) {
+    const std::uint16_t base = ComPortBase(n);
+    if (base == 0) continue;
+    const std::string device = ports::KeyerDevice(static_cast<std::uint16_t>(base + 4));
+    if (device.empty()) continue;
+    winkeyer::Start(device);
+    return;  // one WinKeyer
+  }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "logger/keyer/keyer.h"
+#include "logger/keyer/textkeyer.h"
 #include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/ports.h"
@@ -98,11 +99,18 @@ void NoPortAbort() REQUIRES(timer::keyer_lock) {
   ToneOff();
   AbortEffects();
 }
+// A keyer that takes text: what was not handed over goes, its buffer is cleared.
+void TextAbort() REQUIRES(timer::keyer_lock) {
+  textkeyer::ClearLocked();
+  ToneOff();
+  AbortEffects();
+}
 
 // "COMn" / "LPTn" for KeyPort, empty when no port of that kind matches.
 ShortString<4> PortName(KeyFamily family) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;
-  const bool serial = family == KeyFamily::kSerial;
+  const bool serial =
+      family == KeyFamily::kSerial || family == KeyFamily::kWinkeyer || family == KeyFamily::kRigCw;
   const int count = serial ? ComPortCount() : family == KeyFamily::kParallel ? LptPortCount() : 0;
   for (int n = 1; n <= count; ++n) {
     const std::uint16_t base = serial ? ComPortBase(n) : LptPortBase(n);
@@ -123,6 +131,12 @@ void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementActi
   a.AbortSending = abort;
   g_family = family;
   g_port_name = PortName(family);
+  if (family == KeyFamily::kWinkeyer)
+    textkeyer::SelectLocked(textkeyer::Device::kWinkeyer);
+  else if (family == KeyFamily::kRigCw)
+    textkeyer::SelectLocked(textkeyer::Device::kRigCw);
+  else
+    textkeyer::SelectLocked(std::nullopt);
 }
 
 }  // namespace
@@ -130,6 +144,15 @@ void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementActi
 // ---- family selection ----------------------------------------------------
 
 void SelectSerialFamilyLocked() {
+  // A serial port may stand for a keyer that takes text instead of a DTR line.
+  switch (ports::KeyingAt(static_cast<std::uint16_t>(Params().KeyPort))) {
+    case ports::Keying::kWinkeyer:
+      return Select(KeyFamily::kWinkeyer, NoKey, NoKey, TextAbort);
+    case ports::Keying::kRigCw:
+      return Select(KeyFamily::kRigCw, NoKey, NoKey, TextAbort);
+    case ports::Keying::kLine:
+      break;
+  }
   Select(KeyFamily::kSerial, Dot<SerialKeyDown, SerialKeyUp>, Dash<SerialKeyDown, SerialKeyUp>, SerialAbort);
   if (RegisterBit(kDtrBit)) SerialKeyUp();  // the line is up when the family takes over
 }
@@ -209,6 +232,10 @@ void KeyUpLocked() {
       break;
     case KeyFamily::kParallel:
       if (!RegisterBit(kSelectInBit)) ParallelKeyUp();
+      break;
+    case KeyFamily::kWinkeyer:
+    case KeyFamily::kRigCw:
+      textkeyer::ClearLocked();  // a keyer that times itself stops sending
       break;
     case KeyFamily::kNone:
       break;

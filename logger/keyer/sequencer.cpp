@@ -19,6 +19,7 @@
 #include <array>
 
 #include "logger/keyer/keyer.h"
+#include "logger/keyer/textkeyer.h"
 #include "platform/ascii.h"
 #include "platform/timer.h"
 
@@ -86,6 +87,39 @@ std::uint8_t AcceleratedSpeed() REQUIRES(timer::keyer_lock) {
 // "%" with no hook: the sign and the character after it go.
 void DropMacro() REQUIRES(timer::keyer_lock) { ReplaceFrontLocked(2, {}); }
 
+// For a keyer that takes text: a character (or a word space) goes over when
+// the keyer has room; the acceleration marks become its buffered speed
+// change; the end-of-message mark waits until the keyer has sent it all.
+void TextStep() REQUIRES(timer::keyer_lock) {
+  KeyerState& s = LockedKeyer();
+  const char c = ascii::Upper(s.Buffer[0]);
+  using textkeyer::Op;
+  if (!MorsePattern(c).empty() || c == ' ') {
+    if (!textkeyer::RoomLocked()) return;
+    textkeyer::PushLocked({Op::kChar, static_cast<std::uint8_t>(c)});
+    return Run(s.Actions.EndOfChar);
+  }
+  switch (c) {
+    case kAccelOn:
+      SetElementLengths(AcceleratedSpeed());
+      textkeyer::PushLocked({Op::kBufferedSpeed, AcceleratedSpeed()});
+      break;
+    case kAccelOff:
+      SetElementLengths(s.CwSpeed);
+      textkeyer::PushLocked({Op::kEndBufferedSpeed, 0});
+      break;
+    case kMacroSign:
+      return g_expand_macro ? g_expand_macro() : DropMacro();
+    case kEndOfMessage:
+      if (!textkeyer::IdleLocked()) return;
+      s.CqLoopCounter = 0;
+      break;
+    default:
+      break;
+  }
+  Run(s.Actions.EndOfChar);
+}
+
 }  // namespace
 
 std::string_view MorsePattern(char c) {
@@ -101,6 +135,7 @@ void SetExpandMacroHook(MacroExpander hook) {
 void SequencerStep() {
   KeyerState& s = LockedKeyer();
   if (s.Buffer.empty()) return;
+  if (textkeyer::ActiveLocked()) return TextStep();
   const char c = ascii::Upper(s.Buffer[0]);
   if (const std::string_view pattern = MorsePattern(c); !pattern.empty()) return SendCharacterStep(pattern);
   switch (c) {
@@ -148,6 +183,10 @@ void AppendLocked(std::string_view text) {
 
 void CutOffCharacterLocked() {
   KeyerState& s = LockedKeyer();
+  if (textkeyer::ActiveLocked()) {
+    if (!textkeyer::IdleLocked()) KeyUpLocked();  // the keyer's own buffer cleared
+    return;
+  }
   if (s.ElementIndex == 0 && s.ElementTicks == 0) return;  // between characters nothing is down
   s.ElementIndex = 0;
   s.ElementTicks = 0;

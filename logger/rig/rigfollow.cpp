@@ -2,6 +2,7 @@
 #include "logger/rig/rigfollow.h"
 
 #include "contest/qsorecord.h"
+#include "logger/keyer/textkeyer.h"
 #include "logger/log/logstore.h"
 #include "logger/log/note.h"
 #include "logger/rig/rigpoll.h"
@@ -117,9 +118,12 @@ FollowResult FollowRig(bool call_field) {
 bool WaitForKeyFollowingRig(bool call_field) {
   for (;;) {
     const FollowResult f = FollowRig(call_field);
-    if (!f.note.empty()) {
+    // A keyer that takes text (WinKeyer, the radio's keyer) reports its link too.
+    const std::string keyer_note = textkeyer::TakeNote();
+    for (const std::string* note : {&f.note, &keyer_note}) {
+      if (note->empty()) continue;
       const int x = CursorX(), y = CursorY();
-      ShowNote(kNoteRow, f.note);
+      ShowNote(kNoteRow, *note);
       PlaceCursor(x, y);
     }
     if (f.changed) return true;

@@ -5,23 +5,33 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "logger/keyer/textkeyer.h"
+#include "logger/rig/hamlibrig.h"
 #include "logger/rig/rigclient.h"
 #include "logger/rig/rigreply.h"
+#include "platform/ports.h"
 #include "platform/wakeup.h"
+#include "toolkit/utility.h"
 
 namespace rig {
 
 namespace {
 
+using radio::HamlibRig;
+using radio::MorseStep;
+
 struct Poller {
   portfile::RigAddress address;
+  bool keys = false;  // a serial port is keyed by the radio's own keyer (rigcw)
   int stop_pipe[2] = {-1, -1};
   std::thread thread;
 };
@@ -88,7 +98,127 @@ Outcome Poll(RigConnection& rig, std::uint64_t* hz, std::string* mode) {
   return Outcome::kOk;
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits for the stop pipe (-1), the radio keyer's queue (1) or ms (0).
+int WaitStopOrCw(int stop_fd, int cw_fd, std::int64_t ms) {
+  struct pollfd fds[2] = {{stop_fd, POLLIN, 0}, {cw_fd, POLLIN, 0}};
+  for (;;) {
+    const int r = poll(fds, 2, static_cast<int>(std::max<std::int64_t>(0, ms)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0 && (fds[0].revents & POLLIN)) return -1;
+    return r > 0 && (fds[1].revents & POLLIN) ? 1 : 0;
+  }
+}
+
+// The radio's keyer between two polls: what the sequencer handed over is
+// sent, and each character counts as sent when the radio will have sent it.
+class RadioKeyer {
+ public:
+  void Feed(HamlibRig& rig) {
+    const textkeyer::Batch batch = textkeyer::Take(textkeyer::Device::kRigCw);
+    for (const MorseStep& step : radio::PlanMorse(batch, &base_wpm_)) {
+      const std::int64_t now = NowMs();
+      switch (step.kind) {
+        case MorseStep::kStop:
+          rig.StopMorse();
+          due_.clear();
+          last_due_ = now;
+          break;
+        case MorseStep::kSpeed:
+          wpm_ = step.speed;
+          rig.SetKeySpeed(step.speed);
+          break;
+        case MorseStep::kText:
+          rig.SendMorse(step.text);
+          for (char c : step.text) {
+            last_due_ = std::max(now, last_due_) + radio::MorseMs(c, wpm_);
+            if (c != ' ') due_.push_back(last_due_);
+          }
+          break;
+      }
+    }
+  }
+  // Reports the characters whose time has passed; the next one's time, or -1.
+  std::int64_t CountSent() {
+    const std::int64_t now = NowMs();
+    int sent = 0;
+    while (!due_.empty() && due_.front() <= now) {
+      due_.pop_front();
+      ++sent;
+    }
+    if (sent > 0) textkeyer::ReportSent(textkeyer::Device::kRigCw, sent);
+    return due_.empty() ? -1 : due_.front();
+  }
+  void Forget() { due_.clear(); }
+
+ private:
+  int base_wpm_ = 0;
+  int wpm_ = 22;
+  std::int64_t last_due_ = 0;
+  std::deque<std::int64_t> due_;
+};
+
+// The radio opened directly through hamlib.
+void RunDirect(Poller* poller) {
+  const int stop_fd = poller->stop_pipe[0];
+  const int cw_fd = textkeyer::WakeFd(textkeyer::Device::kRigCw);
+  HamlibRig rig;
+  RadioKeyer keyer;
+  const auto down = [&](const std::string& why) {
+    rig.Close();
+    keyer.Forget();
+    Publish(Link::kDown, 0, "", why);
+    if (poller->keys) textkeyer::ReportLink(textkeyer::Device::kRigCw, false, why);
+    return WaitStopOrCw(stop_fd, -1, kRetryIntervalMs) != -1;
+  };
+  for (;;) {
+    std::string why;
+    if (!rig.IsOpen()) {
+      if (!rig.Open(poller->address, kTimeoutMs, &why)) {
+        if (!down(why)) return;
+        continue;
+      }
+      if (poller->keys)
+        textkeyer::ReportLink(textkeyer::Device::kRigCw, rig.CanSendMorse(),
+                              "hamlib has no CW keying for this radio model");
+    }
+    std::uint64_t hz = 0;
+    std::string mode;
+    if (!rig.Read(&hz, &mode, &why)) {
+      if (!down(why)) return;
+      continue;
+    }
+    Publish(Link::kUp, hz, mode, "");
+    const std::int64_t next_poll = NowMs() + kPollIntervalMs;
+    for (;;) {
+      const std::int64_t next_sent = keyer.CountSent();
+      const std::int64_t now = NowMs();
+      if (now >= next_poll) break;
+      const std::int64_t until = next_sent < 0 ? next_poll : std::min(next_poll, next_sent);
+      const int woke = WaitStopOrCw(stop_fd, cw_fd, until - now);
+      if (woke == -1) return;
+      if (woke == 1) keyer.Feed(rig);
+    }
+  }
+}
+
+// Some serial port is keyed by the radio's own keyer.
+bool RadioKeys() {
+  for (int n = 1; n <= ComPortCount(); ++n) {
+    const std::uint16_t base = ComPortBase(n);
+    if (base != 0 && ports::KeyingAt(static_cast<std::uint16_t>(base + 4)) == ports::Keying::kRigCw)
+      return true;
+  }
+  return false;
+}
+
 void Run(Poller* poller) {
+  if (poller->address.Direct()) return RunDirect(poller);
   const int stop_fd = poller->stop_pipe[0];
   RigConnection rig(stop_fd);
   for (;;) {
@@ -121,6 +251,9 @@ void StartRig(const portfile::RigAddress& address) {
   StopRig();
   auto* poller = new Poller;
   poller->address = address;
+  poller->keys = RadioKeys();
+  if (poller->keys && !address.Direct())
+    textkeyer::ReportLink(textkeyer::Device::kRigCw, false, "needs RIG=hamlib:MODEL:DEVICE:SPEED");
   if (pipe2(poller->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     delete poller;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -166,6 +299,9 @@ RigReading CurrentRigReading() {
 std::string RigAddressText() {
   if (g_poller == nullptr) return "";
   const portfile::RigAddress& a = g_poller->address;
+  if (a.Direct())
+    return "hamlib model " + std::to_string(a.model) + (a.device.empty() ? "" : " on " + a.device) +
+           (a.speed > 0 ? " at " + std::to_string(a.speed) + " Bd" : "");
   const bool v6 = a.host.find(':') != std::string::npos;
   return (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port);
 }

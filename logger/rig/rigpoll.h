@@ -1,6 +1,8 @@
-// Rig control: a thread of its own polls the rig control daemon (rigctld)
-// for the radio's frequency and mode a few times a second and keeps the last
-// reading. The foreground takes the reading between two keys (see
+// Rig control: a thread of its own polls the radio for its frequency and
+// mode a few times a second and keeps the last reading: through the rig
+// control daemon (rigctld), or through hamlib directly (the model opened on
+// its device; then the same thread also feeds the radio's own CW keyer when a
+// serial port is keyed by it, see textkeyer.h). The foreground takes the reading between two keys (see
 // rigfollow.h); the thread only wakes it (wakeup.h) when something changed.
 // It never touches the screen, the log or the keyer, so a rig that is slow,
 // gone or talking nonsense can neither hang nor break the entry line: the
@@ -46,7 +48,8 @@ bool RigStarted();
 void WaitForFirstReading(int ms);
 
 RigReading CurrentRigReading();
-// "127.0.0.1:4532" of the running poll, empty when none.
+// "127.0.0.1:4532" or "hamlib model 3073 on /dev/ttyUSB0 at 19200 Bd" of the
+// running poll, empty when none.
 std::string RigAddressText();
 
 }  // namespace rig

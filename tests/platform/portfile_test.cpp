@@ -26,6 +26,8 @@ TEST(PortFile, EveryLineFormIsRead) {
       {"PRN2=queue:Epson_LX-300.1", Family::kPrn, 2, Kind::kQueue, "Epson_LX-300.1"},
       {"prn1=file:labels out.txt", Family::kPrn, 1, Kind::kFile, "labels out.txt"},
       {"COM1=/dev/ttyS0   # the rig's interface\r", Family::kCom, 1, Kind::kDevice, "/dev/ttyS0"},
+      {"COM3=WinKeyer: /dev/ttyUSB1", Family::kCom, 3, Kind::kWinkeyer, "/dev/ttyUSB1"},
+      {"com4=RIGCW", Family::kCom, 4, Kind::kRigCw, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -62,6 +64,9 @@ TEST(PortFile, BadLinesGiveANoteWithTheirLineAndAreSkipped) {
       {"PRN2=queue:a;rm -rf ~", "print queue names"},
       {"PRN2=queue:-d", "print queue names"},
       {"PRN2=queue:a b", "print queue names"},
+      {"LPT1=winkeyer:/dev/ttyUSB1", "key for a serial port"},
+      {"PRN1=rigcw", "key for a serial port"},
+      {"COM1=winkeyer:", "no name"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -142,6 +147,53 @@ TEST(PortFile, RigLineNamesTheDaemonsHostAndPort) {
   EXPECT_EQ("b", twice.rig->host);
   ASSERT_EQ(1u, twice.notes.size());
   EXPECT_EQ("line 2: RIG given again; line 1 is ignored", twice.notes[0]);
+}
+
+TEST(PortFile, RigLineOpensAHamlibModelDirectly) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  struct Row {
+    const char* line;
+    int model;  // 0: refused with a note
+    const char* device;
+    int speed;
+    Settings settings;
+  };
+  const Row rows[] = {
+      {"RIG=hamlib:3073:/dev/ttyUSB0:19200", 3073, "/dev/ttyUSB0", 19200, {}},
+      {"RIG=HAMLIB:1", 1, "", 0, {}},
+      {"RIG=hamlib:3073:/dev/ttyUSB0:19200:civaddr=0x94:ptt_type=RIG",
+       3073,
+       "/dev/ttyUSB0",
+       19200,
+       {{"civaddr", "0x94"}, {"ptt_type", "RIG"}}},
+      {"RIG=hamlib:2014:/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+       2014,
+       "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+       0,
+       {}},
+      {"RIG=hamlib:1:/dev/ttyUSB0:data_bits=8", 1, "/dev/ttyUSB0", 0, {{"data_bits", "8"}}},
+      {"RIG=hamlib:", 0, "", 0, {}},
+      {"RIG=hamlib:IC7300:/dev/ttyUSB0", 0, "", 0, {}},
+      {"RIG=hamlib:0", 0, "", 0, {}},
+      {"RIG=hamlib:3073:/dev/ttyUSB0:19200:=x", 0, "", 0, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const portfile::Parsed p = portfile::Parse(r.line);
+    if (r.model == 0) {
+      EXPECT_FALSE(p.rig.has_value());
+      ASSERT_EQ(1u, p.notes.size());
+      EXPECT_EQ(0u, p.notes[0].rfind("line 1: RIG: ", 0)) << p.notes[0];
+      continue;
+    }
+    EXPECT_TRUE(p.notes.empty()) << (p.notes.empty() ? "" : p.notes.front());
+    ASSERT_TRUE(p.rig.has_value());
+    EXPECT_TRUE(p.rig->Direct());
+    EXPECT_EQ(r.model, p.rig->model);
+    EXPECT_EQ(r.device, p.rig->device);
+    EXPECT_EQ(r.speed, p.rig->speed);
+    EXPECT_EQ(r.settings, p.rig->settings);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,13 @@ namespace {
 using rig::Link;
 using rigtest::Eventually;
 
-portfile::RigAddress Local(int port) { return {"127.0.0.1", port, 1}; }
+portfile::RigAddress Local(int port) {
+  portfile::RigAddress a;
+  a.host = "127.0.0.1";
+  a.port = port;
+  a.line = 1;
+  return a;
+}
 
 bool Reads(std::uint64_t hz, const std::string& mode) {
   const rig::RigReading r = rig::CurrentRigReading();
