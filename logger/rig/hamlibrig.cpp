@@ -119,6 +119,12 @@ bool HamlibRig::Read(std::uint64_t* hz, std::string* mode, std::string* why) {
   return true;
 }
 
+void HamlibRig::Tune(std::uint64_t hz, const std::string& mode) {
+  rig_set_freq(Handle(rig_), RIG_VFO_CURR, static_cast<freq_t>(hz));
+  const rmode_t m = rig_parse_mode(mode.c_str());
+  if (m != RIG_MODE_NONE) rig_set_mode(Handle(rig_), RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
+}
+
 bool HamlibRig::CanSendMorse() const { return rig_ != nullptr && Handle(rig_)->caps->send_morse != nullptr; }
 
 bool HamlibRig::SendMorse(const std::string& text) {

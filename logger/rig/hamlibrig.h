@@ -32,6 +32,8 @@ class HamlibRig {
   bool IsOpen() const { return rig_ != nullptr; }
   // Frequency and mode; false with the reason when the radio does not answer.
   bool Read(std::uint64_t* hz, std::string* mode, std::string* why);
+  // Frequency and mode (hamlib's mode name); a refusal is left to the next reading.
+  void Tune(std::uint64_t hz, const std::string& mode);
   // The model has a CW keyer hamlib can send text to.
   bool CanSendMorse() const;
   bool SendMorse(const std::string& text);

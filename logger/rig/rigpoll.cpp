@@ -18,7 +18,9 @@
 #include "logger/rig/hamlibrig.h"
 #include "logger/rig/rigclient.h"
 #include "logger/rig/rigreply.h"
+#include "platform/pimutex.h"
 #include "platform/ports.h"
+#include "platform/threadsafety.h"
 #include "platform/wakeup.h"
 #include "toolkit/utility.h"
 
@@ -29,8 +31,15 @@ namespace {
 using radio::HamlibRig;
 using radio::MorseStep;
 
+struct Tuning {
+  std::uint64_t hz = 0;
+  std::string mode;
+};
+
 struct Poller {
   portfile::RigAddress address;
+  platform::PiMutex tune_lock;
+  std::optional<Tuning> tune GUARDED_BY(tune_lock);  // asked by the foreground, done by the thread
   bool keys = false;  // a serial port is keyed by the radio's own keyer (rigcw)
   int stop_pipe[2] = {-1, -1};
   std::thread thread;
@@ -187,6 +196,12 @@ void RunDirect(Poller* poller) {
         textkeyer::ReportLink(textkeyer::Device::kRigCw, rig.CanSendMorse(),
                               "hamlib has no CW keying for this radio model");
     }
+    std::optional<Tuning> tune;
+    {
+      platform::PiLock lock(poller->tune_lock);
+      tune.swap(poller->tune);
+    }
+    if (tune) rig.Tune(tune->hz, tune->mode);
     std::uint64_t hz = 0;
     std::string mode;
     if (!rig.Read(&hz, &mode, &why)) {
@@ -284,6 +299,12 @@ void StopRig() {
 }
 
 bool RigStarted() { return g_poller != nullptr; }
+
+void TuneRig(std::uint64_t hz, const std::string& mode) {
+  if (g_poller == nullptr || !g_poller->address.Direct()) return;
+  platform::PiLock lock(g_poller->tune_lock);
+  g_poller->tune = Tuning{hz, mode};
+}
 
 void WaitForFirstReading(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

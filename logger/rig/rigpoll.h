@@ -48,6 +48,9 @@ bool RigStarted();
 void WaitForFirstReading(int ms);
 
 RigReading CurrentRigReading();
+// Asks a radio opened directly to go to hz and mode ("CW", "USB", ...); the
+// poll thread does it before its next reading. Nothing through rigctld.
+void TuneRig(std::uint64_t hz, const std::string& mode);
 // "127.0.0.1:4532" or "hamlib model 3073 on /dev/ttyUSB0 at 19200 Bd" of the
 // running poll, empty when none.
 std::string RigAddressText();

@@ -1,0 +1,146 @@
+// Rig control through hamlib opened directly (no daemon): the dummy rig
+// (model 1), models that do not exist or do not answer, and CW through the
+// radio's own keyer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "logger/app/startup.h"
+#include "logger/keyer/keyer.h"
+#include "logger/keyer/memories.h"
+#include "logger/keyer/textkeyer.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
+#include "logger/log/parameters.h"
+#include "logger/rig/hamlibrig.h"
+#include "logger/rig/rigpoll.h"
+#include "platform/ports.h"
+#include "platform/timer.h"
+#include "tests/logger/tempdir.h"
+
+namespace {
+
+using rig::Link;
+
+bool Eventually(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+portfile::RigAddress Direct(const std::string& text) {
+  std::string why;
+  const std::optional<portfile::RigAddress> a = portfile::ParseHamlibRig(text, &why);
+  EXPECT_TRUE(a.has_value()) << why;
+  return a.value_or(portfile::RigAddress{});
+}
+
+bool Reads(std::uint64_t hz, const std::string& mode) {
+  const rig::RigReading r = rig::CurrentRigReading();
+  return r.link == Link::kUp && r.hz == hz && r.mode == mode;
+}
+
+class Hamlib : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    testdir::InTempDir::SetUp();
+    ResetModules();
+    SetContestName("TEST");
+    SetQsoCapacity(100);
+    AllocateLog();
+  }
+  void TearDown() override {
+    rig::StopRig();
+    ReleaseLog();
+    testdir::InTempDir::TearDown();
+  }
+};
+
+TEST_F(Hamlib, TheDummyRigOpenedDirectlyFollowsItsDial) {
+  rig::StartRig(Direct("1"));
+  rig::WaitForFirstReading(5000);
+  ASSERT_EQ(Link::kUp, rig::CurrentRigReading().link) << rig::CurrentRigReading().problem;
+  EXPECT_EQ("hamlib model 1", rig::RigAddressText());
+  rig::TuneRig(14'025'000, "CW");
+  EXPECT_TRUE(Eventually([] { return Reads(14'025'000, "CW"); }));
+  rig::TuneRig(7'080'000, "LSB");
+  EXPECT_TRUE(Eventually([] { return Reads(7'080'000, "LSB"); }));
+  EXPECT_EQ(0u, rig::CurrentRigReading().downs);
+}
+
+TEST_F(Hamlib, AWrongModelOrARadioThatDoesNotAnswerIsOneDownAndTheLoggerGoesOn) {
+  struct Row {
+    std::string line;
+    std::string problem_part;
+  };
+  const std::string silent = (dir_ / "nothing").string();
+  const Row rows[] = {
+      {"999999", "unknown rig model 999999"},
+      {"3073:" + silent + ":19200", silent},  // an IC-7300 on a device that is not there
+      {"1::no_such_setting=1", "no setting no_such_setting"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    rig::StartRig(Direct(r.line));
+    ASSERT_TRUE(Eventually([] { return rig::CurrentRigReading().link == Link::kDown; }));
+    EXPECT_NE(std::string::npos, rig::CurrentRigReading().problem.find(r.problem_part))
+        << rig::CurrentRigReading().problem;
+    EXPECT_EQ(1u, rig::CurrentRigReading().downs);
+    rig::StopRig();
+  }
+}
+
+TEST_F(Hamlib, TheRadiosKeyerSendsTheMemoriesAndStopsOnEsc) {
+  ports::ConfigureFromText("COM4=rigcw\n");
+  SetKeyPort(0x2E8 + 4);
+  SelectSerialFamily();
+  ASSERT_EQ(KeyFamily::kRigCw, SelectedFamily());
+  rig::StartRig(Direct("1"));
+  ASSERT_TRUE(Eventually([] { return textkeyer::TakeNote() == "radio keyer: connected"; }))
+      << "the dummy rig takes send_morse";
+  InstallMacros();
+  Params().StationCall = "PA0XYZ";
+  SetDefaultCwMemories();
+  timer::SetRealTime(true);
+  InstallKeyer();
+  SendMemory(key::F(7));  // "RST?" and a blank
+  EXPECT_TRUE(Eventually([] { return CwBufferText().empty() && textkeyer::Sending(); }));
+  EXPECT_TRUE(Eventually([] { return !textkeyer::Sending(); })) << "sent in the time the radio takes";
+  CwMemory(2) = "CQ TEST CQ TEST CQ TEST";
+  SendMemory(key::F(2));
+  EXPECT_TRUE(Eventually([] { return textkeyer::Sending(); }));
+  AbortSending();
+  // The message would take the radio some 10 s; what was handed over is dropped.
+  EXPECT_TRUE(Eventually([] { return !textkeyer::Sending(); }, 3000)) << "Esc stops the radio's keyer";
+  RemoveKeyer();
+  timer::SetRealTime(false);
+}
+
+TEST(RadioKeyer, WhatTheRadiosKeyerIsTold) {
+  using radio::MorseStep;
+  using textkeyer::Op;
+  textkeyer::Batch b;
+  b.clear = true;
+  const textkeyer::Item items[] = {{Op::kSpeed, 26}, {Op::kRatio, 50}, {Op::kBufferedSpeed, 36},
+                                   {Op::kChar, 'P'}, {Op::kChar, 'A'}, {Op::kEndBufferedSpeed, 0},
+                                   {Op::kChar, ' '}, {Op::kChar, '5'}, {Op::kChar, 'N'}};
+  for (const textkeyer::Item& i : items) b.items[b.count++] = i;
+  int base = 0;
+  const std::vector<MorseStep> want = {{MorseStep::kStop, 0, ""},   {MorseStep::kSpeed, 26, ""},
+                                       {MorseStep::kSpeed, 36, ""}, {MorseStep::kText, 0, "PA"},
+                                       {MorseStep::kSpeed, 26, ""}, {MorseStep::kText, 0, " 5N"}};
+  EXPECT_EQ(want, radio::PlanMorse(b, &base));
+  EXPECT_EQ(26, base);
+  // PARIS: "E" is one dot and the character gap (4 units), "0" 5 dashes (19 + 3), a blank 4 more.
+  EXPECT_EQ(4 * 50, radio::MorseMs('E', 24));
+  EXPECT_EQ(22 * 50, radio::MorseMs('0', 24));
+  EXPECT_EQ(4 * 50, radio::MorseMs(' ', 24));
+}
+
+}  // namespace
