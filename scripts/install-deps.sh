@@ -23,6 +23,7 @@ build_packages=(
   libasound2-dev                                               # sidetone (ALSA)
   libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
   libsystemd-dev                                               # real-time priority from RealtimeKit (sd-bus)
+  libhamlib-dev                                                # radios opened directly, CW through the radio's keyer
 )
 
 # Making the Debian package: dpkg-shlibdeps (dpkg-dev) and file compute its
