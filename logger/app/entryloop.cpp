@@ -25,7 +25,11 @@
 
 namespace {
 
-bool g_database_hit = false;
+// What the loop keeps between its states.
+struct EntryLoopState {
+  bool database_hit = false;  // the last call-database look-up found the call
+};
+EntryLoopState g_loop;
 
 enum class State : std::uint8_t {
   kLineStart,
@@ -133,8 +137,8 @@ State Check(std::uint8_t call_code) {
   }
   QsoEntryFlags& flags = EntryFlags();
   flags.duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
-  if (!flags.duplicate && Params().DbaseOn) g_database_hit = LookUpCall(r.Call.view(), r);
-  if (g_database_hit) ShowAt(logcol::kProv, r.Prov.view());
+  if (!flags.duplicate && Params().DbaseOn) g_loop.database_hit = LookUpCall(r.Call.view(), r);
+  if (g_loop.database_hit) ShowAt(logcol::kProv, r.Prov.view());
   r.Points = flags.duplicate ? 0 : 1;
   ShowAt(logcol::kPoints, std::to_string(r.Points));
   if (call_code == kEnter) return State::kReportSent;
@@ -214,7 +218,7 @@ State Province() {
 // The call database learns the call unless its look-up found this province.
 void LearnFromQso(const QsoRecord& r) {
   if (!Params().DbaseOn) return;
-  if (!g_database_hit || !IsKnownProvince(r.Prov.view())) LearnCall(r.Call.view(), r.Prov.view());
+  if (!g_loop.database_hit || !IsKnownProvince(r.Prov.view())) LearnCall(r.Call.view(), r.Prov.view());
   ClearFoundProvinces();
 }
 
@@ -299,7 +303,8 @@ void LeaveLoggedQso() {
   SelectLogWindow();
   PlaceCursor(x, y);
 }
-bool DatabaseHit() { return g_database_hit; }
+bool DatabaseHit() { return g_loop.database_hit; }
+void ResetEntryLoop() { g_loop = {}; }
 
 std::string LogFullMessage() {
   return "Log full: " + std::to_string(QsoCapacity() - 1) + " QSOs, no room for another.";

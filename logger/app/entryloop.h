@@ -23,6 +23,8 @@
 
 // Set by each call-database look-up that found the call; kept until the next.
 bool DatabaseHit();
+// Back to the start: no look-up has found a call.
+void ResetEntryLoop();
 
 // The note shown when the log has no slot for another QSO.
 std::string LogFullMessage();

@@ -119,9 +119,10 @@ void ResetModules() {
   ResetParameters();
   ReleaseLog();
   ClearQsoFrequencies();
+  ResetLogFile();
   SetEntryRow(1);
-  EntryFlags() = {};
-  SetInsertMode(false);
+  ResetEntryLine();
+  ResetEntryLoop();
   SetCursorPos(1);
   ResetKeyer();
   ResetMemories();
@@ -131,9 +132,11 @@ void ResetModules() {
   SetFieldEdited(false);
   ResetNotebook();
   PrintLogSettings() = {};
+  rig::ResetRig();
   rig::ResetFollow();
   ResetNote();
   ResetEntryLineMark();
+  platform::SetSaveSteps(nullptr);
 }
 
 void StartLogger(int argc, char** argv) {

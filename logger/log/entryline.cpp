@@ -4,19 +4,24 @@
 #include "platform/console.h"
 
 namespace {
-QsoEntryFlags g_flags;
-bool g_insert = false;
-CursorShape g_shape = kOverwriteCursor;
+struct EntryLineState {
+  QsoEntryFlags flags;
+  bool insert = false;
+  CursorShape shape = kOverwriteCursor;
+};
+EntryLineState g_line;
 }  // namespace
 
-QsoEntryFlags& EntryFlags() { return g_flags; }
+void ResetEntryLine() { g_line = {}; }
 
-bool InsertMode() { return g_insert; }
-void SetInsertMode(bool on) { g_insert = on; }
+QsoEntryFlags& EntryFlags() { return g_line.flags; }
+
+bool InsertMode() { return g_line.insert; }
+void SetInsertMode(bool on) { g_line.insert = on; }
 
 void SetCursorShape(CursorShape shape) {
-  g_shape = shape;
+  g_line.shape = shape;
   BiosSetCursorShape(shape.start, shape.end);
 }
-CursorShape CurrentCursorShape() { return g_shape; }
-void ShowEditCursor() { SetCursorShape(g_insert ? kInsertCursor : kOverwriteCursor); }
+CursorShape CurrentCursorShape() { return g_line.shape; }
+void ShowEditCursor() { SetCursorShape(g_line.insert ? kInsertCursor : kOverwriteCursor); }

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// Flags clear, insert mode off, the overwrite shape remembered (the screen is
+// not touched).
+void ResetEntryLine();
+
 // Flags of the QSO being entered; the entry loop clears them when it logs one.
 struct QsoEntryFlags {
   bool send_f3 = false;         // "+" ended the province: send F3 after logging

@@ -13,7 +13,6 @@
 
 namespace {
 
-std::uint32_t g_beyond_capacity = 0;
 constexpr int kMaxCopies = 100;  // NAME.BAK, then NAME.B01 .. NAME.B99
 
 std::string CopyName(int i) {
@@ -30,17 +29,22 @@ struct Damaged {
   QsoRecordBytes in_file;
   QsoRecordBytes adopted;
 };
-std::vector<Damaged> g_damaged;
+// What the last load found, for the rewrite at quit.
+struct LogFileState {
+  std::uint32_t beyond_capacity = 0;  // records of the file that found no slot
+  std::vector<Damaged> damaged;       // in slot order
+};
+LogFileState g_file;
 
 // Whether the copy holds every damaged record of the log at its place: it
 // was made of this log at an earlier start.
 bool CopyHoldsTheDamage(const std::string& copy) {
-  if (g_damaged.empty()) return false;
+  if (g_file.damaged.empty()) return false;
   RecordFile file(kQsoRecordBytes);
   file.OpenRead(copy);
   bool holds = true;
   QsoRecordBytes bytes;
-  for (const Damaged& d : g_damaged) {
+  for (const Damaged& d : g_file.damaged) {
     if (d.slot > file.Size()) {
       holds = false;
       break;
@@ -85,17 +89,19 @@ std::string DamagedLogMessage(std::uint32_t bad, std::string_view copy) {
          (bad == 1 ? " record is no QSO" : " records are no QSOs") + "; kept as " + std::string(copy) + ".  ";
 }
 
-std::uint32_t RecordsBeyondCapacity() { return g_beyond_capacity; }
+std::uint32_t RecordsBeyondCapacity() { return g_file.beyond_capacity; }
 
 std::string CapacityMessage(std::uint32_t records_in_file, std::uint16_t loaded) {
   return "Log has " + std::to_string(records_in_file) + " QSOs, room for " + std::to_string(loaded) +
          ": the rest stay in the file.  ";
 }
 
+void ResetLogFile() { g_file = {}; }
+
 void LoadLog() {
   std::uint16_t k = 0;
   std::uint32_t bad = 0;
-  g_damaged.clear();
+  ResetLogFile();
   // A slot may hold a logged QSO only below QsoCapacity: the last one is the entry line's.
   const std::uint32_t fits = QsoCapacity() > 0 ? QsoCapacity() - 1u : 0u;
   const std::uint32_t in_file =
@@ -104,11 +110,11 @@ void LoadLog() {
         AdoptLoadedRecord(k, record);
         if (CouldBeQso(record)) return;
         ++bad;
-        g_damaged.push_back({k, RecordToBytes(record), RecordToBytes(Slot(k))});
+        g_file.damaged.push_back({k, RecordToBytes(record), RecordToBytes(Slot(k))});
       });
   const bool cut_off_end = EndsInAPartialRecord();
   if (cut_off_end) ++bad;
-  g_beyond_capacity = in_file - k;
+  g_file.beyond_capacity = in_file - k;
   FinishLoad(k);
   // A file the logger did not write whole is kept as it is before anything
   // writes to it: the one-QSO writes and the rewrite at quit change it.
@@ -120,7 +126,7 @@ void LoadLog() {
                                    " are all taken for its copy: move some of them away.");
     ErrorBox(DamagedLogMessage(bad, copy));
   }
-  if (g_beyond_capacity > 0) ErrorBox(CapacityMessage(in_file, k));
+  if (g_file.beyond_capacity > 0) ErrorBox(CapacityMessage(in_file, k));
 }
 
 void WriteQso(std::uint16_t n) {
@@ -135,16 +141,16 @@ void SaveLog() {
   std::size_t next_damaged = 0;
   for (std::uint32_t n = 1; n <= logged; ++n) {
     const QsoRecord& slot = Slot(static_cast<std::uint16_t>(n));
-    while (next_damaged < g_damaged.size() && g_damaged[next_damaged].slot < n) ++next_damaged;
-    const bool damaged = next_damaged < g_damaged.size() && g_damaged[next_damaged].slot == n;
-    if (damaged && RecordToBytes(slot) == g_damaged[next_damaged].adopted)
-      out.Write(g_damaged[next_damaged].in_file.data());  // unchanged: the file's own bytes
+    while (next_damaged < g_file.damaged.size() && g_file.damaged[next_damaged].slot < n) ++next_damaged;
+    const bool damaged = next_damaged < g_file.damaged.size() && g_file.damaged[next_damaged].slot == n;
+    if (damaged && RecordToBytes(slot) == g_file.damaged[next_damaged].adopted)
+      out.Write(g_file.damaged[next_damaged].in_file.data());  // unchanged: the file's own bytes
     else
       out.Write(&slot);
   }
   // The records that did not fit the slots go back behind them, unchanged;
   // the old file stays whole until the new one is in place.
-  if (g_beyond_capacity > 0 && FileExists(LogFileName())) {
+  if (g_file.beyond_capacity > 0 && FileExists(LogFileName())) {
     RecordFile old(kQsoRecordBytes);
     old.OpenRead(LogFileName());
     QsoRecordBytes bytes;

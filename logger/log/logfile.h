@@ -34,6 +34,8 @@
 // is written. SaveLog writes a damaged record that was not changed with the
 // file's own bytes.
 void LoadLog();
+// Forgets what the last LoadLog found (no records beyond capacity, none damaged).
+void ResetLogFile();
 // The message for a damaged log: how many records are no QSOs, and the copy.
 std::string DamagedLogMessage(std::uint32_t bad_records, std::string_view copy);
 

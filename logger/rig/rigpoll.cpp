@@ -298,6 +298,12 @@ void StopRig() {
   g_reading = RigReading{Link::kOff, 0, "", "", g_reading.serial + 1, g_reading.downs};
 }
 
+void ResetRig() {
+  StopRig();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_reading = RigReading{};
+}
+
 bool RigStarted() { return g_poller != nullptr; }
 
 void TuneRig(std::uint64_t hz, const std::string& mode) {

@@ -43,6 +43,8 @@ struct RigReading {
 void StartRig(const portfile::RigAddress& address);
 // Stops the thread and waits for it (at once: every wait of the thread can be cut short).
 void StopRig();
+// Stops a running poll and forgets every reading (the link off, no downs counted).
+void ResetRig();
 bool RigStarted();
 // Waits until the first answer (or failure) of a poll just started, at most ms.
 void WaitForFirstReading(int ms);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "logger/app/entryloop.h"
 #include "logger/app/fieldeditor.h"
 #include "logger/commands/commandwords.h"
 #include "logger/commands/notebook.h"
@@ -12,6 +16,7 @@
 #include "logger/keyer/memories.h"
 #include "logger/log/contest.h"
 #include "logger/log/entryline.h"
+#include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
@@ -153,6 +158,76 @@ TEST_F(Startup, ANewContestIsSetUpThenItsLogIsLoaded) {
   EXPECT_EQ(3, CurQso());
   EXPECT_EQ(3, EntryRow());
   EXPECT_EQ("PA2XA", Field(logcol::kCall, 2, 5));
+}
+
+// The whole program run again in the same process gives what it gave the
+// first time, also after a run that leaves every module it can in another
+// state: the one reset at start misses no module that changes what the
+// program shows or writes.
+class RunAgain : public Logger {
+ protected:
+  void Fresh() {
+    TearDown();
+    SetUp();
+    WriteParFile();
+    std::string par = testdir::ReadBytes("TEST.PAR");
+    par.replace(par.rfind("FALSE"), 5, "TRUE");  // the call database on
+    testdir::WriteBytes("TEST.PAR", par);
+    testdir::WriteBytes(std::string(kCallDatabaseFile), "PA0ZZZ        GR\r\n");
+  }
+  struct Outcome {
+    int code;
+    std::string screen;
+    std::string files;  // every file of the folder: name and bytes
+    bool operator==(const Outcome&) const = default;
+  };
+  // In a fresh folder a new contest with the call database on, no log: a
+  // call typed over, one the database does not know, logged; another begun,
+  // then quit.
+  Outcome Plain() {
+    Fresh();
+    ConfirmClockThen();
+    headless::Type("pa1ab");
+    headless::PressKeys({key::kLeft, key::kLeft});
+    headless::Type("x");  // PA1XB when typing overwrites
+    headless::PressKeys({' '});
+    headless::Type("nh");
+    headless::PressKeys({key::kEnter});
+    headless::Type("pa2bb");
+    headless::PressKeys({' '});
+    headless::PressKeys({scenario::kAltX, 'y'});
+    const platform::ProgramEnded end = RunProgram();
+    Outcome out{end.code, headless::Dump(), ""};
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) out.files += name + "\n" + testdir::ReadBytes(name) + "\n";
+    return out;
+  }
+  // A run that ends in the middle: a call found in the database, a log
+  // longer than the slots, insert mode on.
+  void Busy() {
+    Fresh();
+    WriteLog(3001);
+    headless::PressKeys({key::kEsc});  // the box about the log's length
+    ConfirmClockThen();
+    headless::Type("pa0zzz");
+    headless::PressKeys({key::kEnter, key::AltLetter('I')});
+    EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+    EXPECT_TRUE(DatabaseHit());
+    EXPECT_GT(RecordsBeyondCapacity(), 0u);
+  }
+};
+
+TEST_F(RunAgain, TheSecondRunAndOneAfterABusyRunGiveWhatTheFirstGave) {
+  const Outcome first = Plain();
+  ASSERT_EQ(0, first.code) << first.screen;
+  EXPECT_EQ(first, Plain()) << "run again";
+  EXPECT_NE(std::string::npos, first.files.find("PA1XB")) << "typed over";
+  Busy();
+  const Outcome after_busy = Plain();
+  EXPECT_EQ(first.screen, after_busy.screen);
+  EXPECT_EQ(first.files, after_busy.files);
 }
 
 // Every module's state, changed from its start value, comes back with the

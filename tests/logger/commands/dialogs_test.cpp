@@ -34,7 +34,6 @@ class Dialogs : public testdir::InTempDir {
     AllocateLog();
   }
   void TearDown() override {
-    platform::SetSaveSteps(nullptr);
     ReleaseLog();
     InTempDir::TearDown();
   }
