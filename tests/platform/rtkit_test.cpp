@@ -171,8 +171,11 @@ class RealtimeKit : public ::testing::Test {
     bus_ = Start({kDbusDaemon, "--nofork", "--nopidfile", "--config-file=" + (dir_ / "bus.conf").string()},
                  Log());
     ASSERT_GT(bus_.guardian, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "bus"); })) << "the private bus did not come up\n"
-                                                                   << Slurp(Log());
+    // Answering, not only bound: a client that comes between the socket's
+    // bind and its listen is refused, and would take that for no bus.
+    ASSERT_TRUE(WaitFor([&] { return HasOwner(address_, "org.freedesktop.DBus"); }))
+        << "the private bus did not come up\n"
+        << Slurp(Log());
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
   }
   void TearDown() override {
@@ -219,12 +222,18 @@ class RealtimeKit : public ::testing::Test {
     timer::WriteReloadByte(0x17);
   }
   // rtkit_test_client run as `nobody`: its note and the keyer thread's
-  // "policy priority".
+  // "policy priority". It runs from a copy in the test's folder, which
+  // nobody reaches: the build folder may sit in a folder only its owner enters.
   std::string RunClientAsNobody() {
     const fs::path out = dir_ / "client.out";
+    const fs::path client = dir_ / "rtkit_test_client";
+    std::error_code ec;
+    fs::copy_file(MORLIK_RTKIT_CLIENT, client, ec);
+    if (ec) return "cannot copy the client: " + ec.message();
+    chmod(client.c_str(), 0755);
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot open " + out.string();
-    const std::vector<std::string> args = {MORLIK_RTKIT_CLIENT};
+    const std::vector<std::string> args = {client.string()};
     std::vector<char*> argv = Argv(args);
     const pid_t pid = fork();
     if (pid == 0) {
