@@ -16,28 +16,9 @@
 #   usage: keyer_serial.sh BUILD_DIR
 set -u
 
-build=${1:?usage: keyer_serial.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux cc python3
-here=$(cd "$(dirname "$0")" && pwd)
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-keyser-$$-$RANDOM"
+. "$(dirname "$0")/lib/setup.sh" keyser "${1:-}" morlik cc python3
 pty_pid=""
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  [ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null && wait "$pty_pid" 2>/dev/null
-  sleep 0.2
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit '[ -n "$pty_pid" ] && kill "$pty_pid" 2>/dev/null && wait "$pty_pid" 2>/dev/null'
 
 # The shared fail, with the last modem-line requests added.
 fail() {

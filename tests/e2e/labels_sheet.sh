@@ -10,23 +10,10 @@
 #   usage: labels_sheet.sh BUILD_DIR
 set -u
 
-build=${1:?usage: labels_sheet.sh BUILD_DIR}
-bin=$build/morlik-qsl
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux pdfinfo pdftotext
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik-qsl
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-sheet-$$-$RANDOM"
-here=$(dirname "${BASH_SOURCE[0]}")
-source "$here/lib/pane.sh"
-source "$here/lib/cups.sh"
-source "$here/lib/qsolog.sh"
-trap 'tm kill-server >/dev/null 2>&1; stop_cups; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib/setup.sh" sheet "${1:-}" morlik-qsl pdfinfo pdftotext
+. "$here/lib/cups.sh"
+. "$here/lib/qsolog.sh"
+at_exit stop_cups
 
 cd "$work" || exit 1
 start_cups "$work/cups" sheettest "$work/cups/out/job.pdf" || exit 1

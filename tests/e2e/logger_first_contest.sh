@@ -8,20 +8,7 @@
 #   usage: logger_first_contest.sh BUILD_DIR
 set -u
 
-build=${1:?usage: logger_first_contest.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-first-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib/setup.sh" first "${1:-}" morlik
 
 cd "$work" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG

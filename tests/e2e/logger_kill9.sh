@@ -10,23 +10,8 @@
 #   usage: logger_kill9.sh BUILD_DIR      (KILL_TRIALS=n trials, default 20)
 set -u
 
-build=${1:?usage: logger_kill9.sh BUILD_DIR}
-bin=$build/morlik
 trials=${KILL_TRIALS:-20}
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux python3
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-kill-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1; sleep 0.3; rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME="$work/home"
+. "$(dirname "$0")/lib/setup.sh" kill "${1:-}" morlik python3
 cd "$work" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
 # The parameter file as the set-up form writes it, so every start goes to the clock dialog.

@@ -8,24 +8,10 @@
 #   usage: logger_one_per_contest.sh BUILD_DIR
 set -u
 
-build=${1:?usage: logger_one_per_contest.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-claim-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib/setup.sh" claim "${1:-}" morlik
 
 contest="$work/contest"
-mkdir -p "$contest" "$work/home"
-export HOME="$work/home"
+mkdir -p "$contest"
 cd "$contest" || exit 1
 printf 'COM1=sim\nLPT1=sim\n' > PORTS.CFG
 run="cd $(printf '%q' "$contest") && $(printf '%q' "$bin") varn; echo EXIT-\$?; sleep 60"
@@ -66,17 +52,19 @@ wait_for "EXIT-0" || fail "the quit did not end with exit code 0"
 
 # --- a read-only folder ----------------------------------------------------------
 as_user=()
+user_bin=$bin
 if [ "$(id -u)" = 0 ]; then
   # Permissions do not hold for root: the logger runs as an ordinary user.
   command -v setpriv >/dev/null || { echo "FAIL: setpriv is needed to run as an ordinary user"; exit 1; }
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  user_bin=$(reachable_copy)
   chmod 755 "$work"
   chmod 777 "$work/home"
   chmod 666 "$contest"/*
 fi
 chmod 555 "$contest"
 before=$(snapshot)
-user_run="cd $(printf '%q' "$contest") && ${as_user[*]} env HOME=$(printf '%q' "$work/home") $(printf '%q' "$bin") varn; echo EXIT-\$?; sleep 60"
+user_run="cd $(printf '%q' "$contest") && ${as_user[*]} env HOME=$(printf '%q' "$work/home") $(printf '%q' "$user_bin") varn; echo EXIT-\$?; sleep 60"
 tm respawn-pane -k -t 0 "$user_run"
 wait_for "EXIT-1" || fail "the logger in a read-only folder did not end with exit code 1"
 screen | tr -d '\n' | grep -qF "Contest VARN cannot start: VARN.LOG cannot be written (no file can be made in its folder (Permission denied))" ||
@@ -85,8 +73,11 @@ screen | tr -d '\n' | grep -qF "Contest VARN cannot start: VARN.LOG cannot be wr
 chmod 755 "$contest"
 
 # --- a name of nine characters ---------------------------------------------------
-tm respawn-pane -k -t 0 "cd $(printf '%q' "$contest") && $(printf '%q' "$bin") contest25; echo EXIT-\$?; sleep 60"
+# Without leak checking at exit: LeakSanitizer's stop-the-world at the end of
+# a sanitizer build can stall for minutes on a machine with one or two cores.
+no_leaks="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+tm respawn-pane -k -t 0 "cd $(printf '%q' "$contest") && env $no_leaks $(printf '%q' "$bin") contest25; echo EXIT-\$?; sleep 60"
 wait_for '"contest25" is no contest name' || fail "a name of 9 characters is not refused"
 wait_for "Enter file name (max. 8 char) :" || fail "no name prompt after a refused name"
-tm send-keys Escape C-c
+# The prompt has no way out: the end of the terminal (at exit) ends the logger.
 echo "PASS"

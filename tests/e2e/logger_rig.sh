@@ -8,19 +8,7 @@
 #   usage: logger_rig.sh BUILD_DIR
 set -u
 
-build=${1:?usage: logger_rig.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux rigctld rigctl
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-rig-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+. "$(dirname "$0")/lib/setup.sh" rig "${1:-}" morlik rigctld rigctl python3
 daemon=
 stop_daemon() {
   if [ -n "$daemon" ]; then
@@ -29,7 +17,7 @@ stop_daemon() {
     daemon=
   fi
 }
-trap 'tm kill-server >/dev/null 2>&1; stop_daemon; rm -rf "$work"' EXIT
+at_exit stop_daemon
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 start_daemon() {

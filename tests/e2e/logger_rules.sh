@@ -9,20 +9,7 @@
 #   usage: logger_rules.sh BUILD_DIR
 set -u
 
-build=${1:?usage: logger_rules.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux python3
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-sock="morlik-rules-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1; sleep 0.2; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib/setup.sh" rules "${1:-}" morlik python3
 
 # Light red text (colour 12) as the terminal draws it: bright red foreground.
 is_light_red() { grep -qE $'\e\\[([0-9;]*;)?(91|38;5;9)(;[0-9;]*)?m'"$1"; }

@@ -10,17 +10,7 @@
 #   usage: terminal_keys.sh BUILD_DIR
 set -u
 
-build=${1:?usage: terminal_keys.sh BUILD_DIR}
-bin=$build/keytest
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools tmux
-[ -x "$bin" ] || { echo "FAIL: $bin is missing (build the keytest tool)"; exit 1; }
-
-export LANG=C.UTF-8
-sock="morlik-keys-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
-trap 'tm kill-server >/dev/null 2>&1' EXIT
+. "$(dirname "$0")/lib/setup.sh" keys "${1:-}" keytest
 
 # The pane runs keytest, then reports its exit code and the tty's canonical
 # mode, then stays open so the result can be read.
