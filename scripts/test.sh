@@ -4,7 +4,8 @@
 # whole test suite in each build: a normal build with warnings as errors, AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ThreadSanitizer; a clang build whose
 # thread-safety analysis checks the locking; then every fuzz target for a
-# bounded time. Any failure fails the run.
+# bounded time. The normal build's test programs run once more, each in one
+# process with its tests in a shuffled order. Any failure fails the run.
 #   FUZZ_SECONDS=n   seconds per fuzz target (default 60; 0 skips fuzzing)
 #   TEST_BUILDS="release asan tsan clang"   which builds to run
 set -euo pipefail
@@ -38,11 +39,27 @@ run_suite() {  # dir, label
   fi
 }
 
+# Every test program once more, its tests in one process in a shuffled order,
+# so that a test that depends on another's leftovers fails. The seed is new
+# each run (SHUFFLE_SEED=n repeats one) and printed.
+run_shuffled() {  # dir
+  local seed=${SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))} t
+  echo "== tests in one process each, shuffled: seed $seed =="
+  for t in "$1"/tests/*_tests; do
+    "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 > "$t.shuffled.txt" 2>&1 || {
+      tail -n 40 "$t.shuffled.txt"
+      echo "$(basename "$t") failed in a shuffled order: SHUFFLE_SEED=$seed repeats it"
+      exit 1
+    }
+  done
+}
+
 for b in $builds; do
   case $b in
     release) configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
              bash scripts/check-tidy.sh build/release
-             run_suite build/release "normal build" ;;
+             run_suite build/release "normal build"
+             run_shuffled build/release ;;
     asan)    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
              ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                run_suite build/asan "AddressSanitizer + UndefinedBehaviorSanitizer" ;;
