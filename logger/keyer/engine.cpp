@@ -219,6 +219,27 @@ ShortString<8> ClockText() {
   return ShortString<8>(std::string_view(text, 8));
 }
 
+// ---- the TX mark ------------------------------------------------------------
+
+void ShowSendingMark() {
+  constexpr std::string_view kMark = " TX ";
+  constexpr std::uint16_t kMarkAttr = 0x0E;  // yellow on black, in the red panel
+  constexpr std::uint16_t kPanelAttr = 0x4F;
+  constexpr int kCol = 56, kRow = 0;  // screen column 57, row 1 (0-based)
+  const bool sending = KeyerSending();
+  bool shown = true;
+  for (std::size_t i = 0; i < kMark.size(); ++i)
+    shown = shown && video::Cell(kCol + static_cast<int>(i), kRow) ==
+                         (static_cast<std::uint8_t>(kMark[i]) | kMarkAttr << 8);
+  if (sending == shown) return;
+  for (std::size_t i = 0; i < kMark.size(); ++i) {
+    const std::uint16_t cell =
+        sending ? static_cast<std::uint16_t>(static_cast<std::uint8_t>(kMark[i]) | kMarkAttr << 8)
+                : static_cast<std::uint16_t>(' ' | kPanelAttr << 8);
+    video::SetCell(kCol + static_cast<int>(i), kRow, cell);
+  }
+}
+
 // ---- foreground getters and setters -----------------------------------------
 
 std::uint8_t CwSpeed() { return ForegroundKeyer().CwSpeed; }

@@ -88,6 +88,9 @@ struct KeyerState {
   ShortString<14> EntryCall;
   ShortString<3> EntryRs;
   ShortString<4> EntryNr;
+  // The sending state as the keyer thread last saw it; a change wakes the
+  // foreground, which shows or takes away the TX mark.
+  bool SendingNoted = false;
 };
 
 // Lock held.
@@ -164,6 +167,16 @@ void SetCqLoop(const CqLoopState& state);  // all four together
 void SetCqText(std::string_view f1_text);  // whenever memory F1 changes
 
 // ---- sequencer and buffer (sequencer.cpp) --------------------------------
+
+// The keyer is sending: something that keys (a character with a Morse
+// pattern, or a macro) is still in the buffer. The one test of it that the
+// screen uses, whatever backend keys the text.
+bool KeyerSendingLocked() REQUIRES(timer::keyer_lock);
+bool KeyerSending();  // foreground, takes the lock
+// Foreground, between two keys: the TX mark in the status panel (row 1,
+// screen columns 57..60) while the keyer sends; when it has stopped the mark
+// goes, and nothing else that was drawn there is touched.
+void ShowSendingMark();
 
 // Handler of UserVector: one step of the Morse sequencer (keyer thread).
 void SequencerStep() REQUIRES(timer::keyer_lock);

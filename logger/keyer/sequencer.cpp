@@ -22,6 +22,7 @@
 #include "logger/keyer/textkeyer.h"
 #include "platform/ascii.h"
 #include "platform/timer.h"
+#include "platform/wakeup.h"
 
 namespace {
 
@@ -132,7 +133,21 @@ void SetExpandMacroHook(MacroExpander hook) {
   g_expand_macro = hook;
 }
 
-void SequencerStep() {
+bool KeyerSendingLocked() {
+  for (const char c : LockedKeyer().Buffer.view())
+    if (c == kMacroSign || !MorsePattern(ascii::Upper(c)).empty()) return true;
+  // A keyer that takes text may still be sending what it was handed.
+  return textkeyer::ActiveLocked() && !textkeyer::IdleLocked();
+}
+
+bool KeyerSending() {
+  timer::Guard guard;
+  return KeyerSendingLocked();
+}
+
+namespace {
+
+void StepOnce() REQUIRES(timer::keyer_lock) {
   KeyerState& s = LockedKeyer();
   if (s.Buffer.empty()) return;
   if (textkeyer::ActiveLocked()) return TextStep();
@@ -154,6 +169,18 @@ void SequencerStep() {
       return Run(s.Actions.EndOfChar);
     default:
       return Run(s.Actions.EndOfChar);
+  }
+}
+
+}  // namespace
+
+void SequencerStep() {
+  StepOnce();
+  // Sending began (an F1 loop's CQ) or ended: the foreground redraws the mark.
+  KeyerState& s = LockedKeyer();
+  if (const bool sending = KeyerSendingLocked(); sending != s.SendingNoted) {
+    s.SendingNoted = sending;
+    wakeup::Wake();  // one non-blocking byte into a pipe
   }
 }
 

@@ -143,10 +143,12 @@ void ReportSent(Device device, int characters) {
 }
 
 void ReportStatus(Device device, bool busy, bool breakin) {
+  bool busy_changed = false;
   {
     timer::Guard guard;
     Channel& c = g_state.channels[Index(device)];
     const bool new_breakin = breakin && !c.breakin;
+    busy_changed = c.busy != busy;
     c.busy = busy;
     c.breakin = breakin;
     // Idle with nothing queued: whatever was counted in the keyer is out.
@@ -154,6 +156,7 @@ void ReportStatus(Device device, bool busy, bool breakin) {
     if (new_breakin && g_state.selected == device) AbortSendingLocked();
   }
   timer::Kick();
+  if (busy_changed) wakeup::Wake();  // the foreground's TX mark follows the keyer
 }
 
 void ReportLink(Device device, bool up, std::string_view problem) {

@@ -2,6 +2,7 @@
 #include "logger/rig/rigfollow.h"
 
 #include "contest/qsorecord.h"
+#include "logger/keyer/keyer.h"
 #include "logger/keyer/textkeyer.h"
 #include "logger/log/logstore.h"
 #include "logger/log/note.h"
@@ -127,6 +128,7 @@ bool WaitForKeyFollowingRig(bool call_field) {
       PlaceCursor(x, y);
     }
     if (f.changed) return true;
+    ShowSendingMark();
     if (WaitKeyOrWakeup()) return false;
   }
 }

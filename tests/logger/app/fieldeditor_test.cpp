@@ -15,6 +15,8 @@
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/timer.h"
+#include "platform/wakeup.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -183,6 +185,29 @@ TEST_F(Editors, ACharacterTypedIntoTheCallFieldPausesTheF1Loop) {
   EXPECT_FALSE(CqLoop().CqLoopPaused) << "a cursor key types nothing";
   Run(Field::kCall, {'P', key::kEnter});
   EXPECT_TRUE(CqLoop().CqLoopPaused);
+}
+
+TEST_F(Editors, TheTxMarkStandsInThePanelWhileTheKeyerSends) {
+  const auto step = [] {
+    timer::Guard guard;
+    SequencerStep();
+  };
+  Run(Field::kCall, {key::F(4), key::kEnter});
+  EXPECT_EQ(" TX ", headless::Text(57, 1, 4));
+  EXPECT_EQ(0x0E, headless::Attr(57, 1));
+  step();
+  wakeup::Take();
+  for (int i = 0; i < 100000 && KeyerSending(); ++i) step();
+  ASSERT_FALSE(KeyerSending());
+  EXPECT_TRUE(wakeup::Take()) << "the keyer wakes the foreground when it stops";
+  Run(Field::kCall, {key::kEnter});
+  EXPECT_EQ("    ", headless::Text(57, 1, 4)) << "the mark goes when the keyer stops";
+  EXPECT_EQ(0x4F, headless::Attr(57, 1)) << "the panel's own red again";
+  SetTextWindow(57, 1, 62, 1);
+  WriteText("HELP");
+  SetTextWindow(2, 10, 60, 17);
+  Run(Field::kCall, {key::kEnter});
+  EXPECT_EQ("HELP", headless::Text(57, 1, 4)) << "with nothing sent, what another drew there stays";
 }
 
 TEST_F(Editors, ReportHomeReentersTheField) {

@@ -19,6 +19,7 @@
 #include "platform/headless.h"
 #include "platform/sysclock.h"
 #include "platform/timer.h"
+#include "platform/wakeup.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -241,6 +242,18 @@ TEST_F(CqLoopTest, NextCqComesAtThe91stUserTickAfterTheMark) {
   ASSERT_GE(UserTicksUntil([] { return !Sending(); }), 0);
   EXPECT_EQ(0, CqLoop().CqLoopCounter);
   EXPECT_EQ(kDelay + 1, UserTicksUntil(Sending));
+}
+
+TEST_F(CqLoopTest, TheForegroundIsWokenWhenACqBeginsAndWhenItEnds) {
+  wakeup::Take();
+  ASSERT_GE(UserTicksUntil(Sending), 0);
+  timer::FireTicks(1);
+  EXPECT_TRUE(KeyerSending());
+  EXPECT_TRUE(wakeup::Take()) << "the loop's CQ began";
+  ASSERT_GE(UserTicksUntil([] { return !KeyerSending(); }), 0);
+  EXPECT_TRUE(wakeup::Take()) << "the CQ ended";
+  timer::FireTicks(20);
+  EXPECT_FALSE(wakeup::Take()) << "no wake-up while nothing changes";
 }
 
 TEST_F(CqLoopTest, F3DuringACqStopsItPausesTheLoopAndF1ResumesIt) {
