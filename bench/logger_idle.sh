@@ -30,13 +30,14 @@ wait_for "$(printf '%4d' 1)" || fail "no entry line"
 pid=$(pgrep -n -f "$bin idle") || fail "morlik is not running"
 sleep 3
 
-# utime+stime (clock ticks) and context switches of every thread.
+# Time on a CPU (ns, from schedstat: clock ticks are too coarse for an idle
+# thread) and context switches of every thread.
 sample() {
   local t
   for t in /proc/"$pid"/task/*; do
     local id=${t##*/} name cpu sw
     name=$(cat "$t/comm")
-    cpu=$(awk '{ print $14 + $15 }' "$t/stat")
+    cpu=$(awk '{ print $1 }' "$t/schedstat")
     sw=$(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")
     echo "$id $name $cpu $sw"
   done
@@ -44,10 +45,9 @@ sample() {
 sample > "$work/before"
 sleep "$seconds"
 sample > "$work/after"
-hz=$(getconf CLK_TCK)
 echo "idle at the entry line for $seconds s (pid $pid; $(grep -h 'keyer timer\|memory:' "${XDG_STATE_HOME:-$HOME/.local/state}/morlik/morlik.log" 2>/dev/null | tail -n 2 | cut -c 1-80 | paste -sd ';'))"
 printf '%-8s %-16s %8s %12s\n' tid thread "cpu %" "wake-ups/s"
-join <(sort "$work/before") <(sort "$work/after") | awk -v s="$seconds" -v hz="$hz" '
-  { cpu = ($6 - $3) / hz / s * 100; w = ($7 - $4) / s; tc += cpu; tw += w
+join <(sort "$work/before") <(sort "$work/after") | awk -v s="$seconds" '
+  { cpu = ($6 - $3) / 1e9 / s * 100; w = ($7 - $4) / s; tc += cpu; tw += w
     printf "%-8s %-16s %8.3f %12.1f\n", $1, $2, cpu, w }
   END { printf "%-8s %-16s %8.3f %12.1f\n", "", "all", tc, tw }'

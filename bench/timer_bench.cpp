@@ -4,10 +4,10 @@
 // minus its grid deadline.
 //
 // Two phases per run:
-//   busy keyer - the idle test says there is work: every tick wakes the thread;
-//                lateness over every tick.
-//   idle keyer - the idle test says there is none: the thread wakes only for
-//                the user ticks; lateness over those, plus CPU use and wake-ups.
+//   busy keyer - every tick has work and wakes the thread; lateness over
+//                every tick.
+//   idle keyer - only the user ticks have work: the thread sleeps past the
+//                others; lateness over those, plus CPU use and wake-ups.
 //
 //   timer_bench [--seconds N] [--load] [--no-rt] [--all]
 // --load spins one busy thread per core meanwhile; --no-rt keeps the thread at
@@ -63,8 +63,12 @@ void UserTick() REQUIRES(timer::keyer_lock) {
   if (!g_record_every_tick) Record();
 }
 
+// Idle: the keyer ticks before the next user tick are quiet, counted at once.
 std::atomic<bool> g_idle{false};
-bool IdleTest() { return g_idle.load(std::memory_order_relaxed); }
+std::int64_t QuietTicks() REQUIRES(timer::keyer_lock) {
+  return g_idle.load(std::memory_order_relaxed) ? 10 - g_divider : 0;
+}
+void SkipQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) { g_divider += static_cast<int>(n); }
 
 // ---- what the system says about the keyer thread -------------------------
 
@@ -116,7 +120,7 @@ void RunPhase(bool idle, const Options& opt) {
   timer::WriteReloadByte(0x45);
   timer::WriteReloadByte(0x17);
   const int tid = timer::KeyerThreadId();
-  // Let the thread start and learn the BIOS phase before measuring.
+  // Let the thread start before measuring.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   timer::Lock();
   g_lateness.clear();
@@ -205,7 +209,7 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   Options opt = ParseOptions(argc, argv);
   timer::ResetVectors();
-  timer::SetIdleTest(IdleTest);
+  timer::SetIdleHooks(QuietTicks, SkipQuietTicks);
   timer::SetRealTime(true);
   if (!opt.all) {
     RunConfig(opt);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/sysclock.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -53,7 +54,12 @@ sys_days DayOf(std::int64_t ns) { return sys_days(days(FloorDiv(ns, kDayNs))); }
 std::uint8_t Bcd(int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
 
 // Moves the offset so that the program clock, now at `now`, reads `target`.
-void MoveClock(std::int64_t now, std::int64_t target) { g_offset_ns.fetch_add(target - now); }
+// The keyer thread is woken so that the clock in the corner shows the new
+// time at its next refresh, not at the old time's next second.
+void MoveClock(std::int64_t now, std::int64_t target) {
+  g_offset_ns.fetch_add(target - now);
+  timer::Kick();
+}
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 // thread that raises 08h on the tick grid (design in timer.h).
 //
 // Contexts: vectors, the latch, SetRealTime and Stop are foreground calls.
-// The grid state (next tick, tick counters, BIOS phase, idle flag) is owned by
-// the keyer lock: the thread and the foreground's Lock() both raise ticks, and
-// only with the lock held. The thread sleeps on a futex word with an absolute
+// The grid state (next tick, tick counters, idle sleep) is owned by the keyer
+// lock: the thread raises ticks, the thread and the foreground's Lock() count
+// quiet ones, only with the lock held. The thread sleeps on a futex word with an absolute
 // CLOCK_MONOTONIC deadline (the same high-resolution timer clock_nanosleep
 // with TIMER_ABSTIME uses) so that Kick() and Stop() can wake it early.
 #include "platform/timer.h"
@@ -27,6 +27,7 @@
 #include "platform/memlock.h"
 #include "platform/monotonic.h"
 #include "platform/rtkit.h"
+#include "platform/sysclock.h"
 
 namespace timer {
 
@@ -70,17 +71,12 @@ std::int64_t g_tick_index GUARDED_BY(keyer_lock) = 0;
 std::int64_t g_tick_deadline GUARDED_BY(keyer_lock) = 0;
 std::uint64_t g_raised GUARDED_BY(keyer_lock) = 0;
 std::uint64_t g_missed GUARDED_BY(keyer_lock) = 0;
-// BIOS phase, counted in raised ticks: when BiosTimerTick last ran and how
-// many ticks lay between its last two runs (0 = not known).
-std::int64_t g_bios_at GUARDED_BY(keyer_lock) = -1;
-std::int64_t g_bios_period GUARDED_BY(keyer_lock) = 0;
-bool g_bios_ran GUARDED_BY(keyer_lock) = false;
-bool (*g_idle_test)() GUARDED_BY(keyer_lock) = nullptr;
-std::int64_t (*g_idle_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
-bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;  // the thread sleeps past grid points
+std::int64_t (*g_quiet)() GUARDED_BY(keyer_lock) = nullptr;
+void (*g_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
+// While the thread sleeps past quiet ticks: the grid number it wakes for.
+bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;
+std::int64_t g_wake_index GUARDED_BY(keyer_lock) = 0;
 bool g_force_wake GUARDED_BY(keyer_lock) = false;
-bool g_relearn_wake GUARDED_BY(keyer_lock) = false;  // a foreground catch-up ended the idle sleep
-thread_local bool t_in_tick = false;
 
 // ---- thread state (foreground, except the atomics) ----------------------
 
@@ -109,67 +105,57 @@ std::int64_t DueIndex(std::int64_t now) REQUIRES(keyer_lock) {
   return static_cast<std::int64_t>(((static_cast<__int128>(elapsed) + 1) * kPitHz - 1) / step);
 }
 
-void NotePhase() REQUIRES(keyer_lock) {
-  if (g_bios_ran) {
-    g_bios_period = g_bios_at >= 0 ? static_cast<std::int64_t>(g_raised) - g_bios_at : 0;
-    g_bios_at = static_cast<std::int64_t>(g_raised);
-  } else if (g_bios_period > 0 && static_cast<std::int64_t>(g_raised) >= g_bios_at + g_bios_period) {
-    g_bios_period = 0;  // the expected BIOS tick did not come: learn the phase again
-  }
-}
-
 void RaiseTick(std::int64_t index, std::int64_t deadline) REQUIRES(keyer_lock) {
   g_tick_index = index;
   g_tick_deadline = deadline;
-  g_bios_ran = false;
-  t_in_tick = true;
   RaiseInterrupt(0x08);
-  t_in_tick = false;
   ++g_raised;
-  NotePhase();
 }
 
-// Grid number of the next tick that will reach the BIOS handler, or 0.
-std::int64_t NextBiosIndex() REQUIRES(keyer_lock) {
-  if (g_bios_period < 2) return 0;
-  return g_next + g_bios_at + g_bios_period - static_cast<std::int64_t>(g_raised) - 1;
+// At most a day of ticks ahead, so a grid deadline always fits.
+constexpr std::int64_t kMaxQuietTicks = 24 * 3600 * 201;
+
+std::int64_t QuietTicks() REQUIRES(keyer_lock) {
+  return g_quiet && g_skip ? std::clamp<std::int64_t>(g_quiet(), 0, kMaxQuietTicks) : 0;
 }
 
-// Whether the thread may sleep past grid points: the ticks have no work and
-// the next one that reaches the BIOS handler is known.
-bool CanIdle() REQUIRES(keyer_lock) { return g_idle_test && g_idle_test() && NextBiosIndex() >= g_next; }
+// Counts up to `limit` quiet ticks at once; how many it counted.
+std::int64_t SkipQuiet(std::int64_t limit) REQUIRES(keyer_lock) {
+  const std::int64_t n = std::min(QuietTicks(), limit);
+  if (n <= 0) return 0;
+  g_skip(n);
+  g_raised += static_cast<std::uint64_t>(n);
+  g_next += n;
+  return n;
+}
 
-// Raises every tick due at now, in order. The foreground only raises the
-// skipped ticks of an idle sleep and stops as soon as the ticks have work.
-void RunDue(std::int64_t now, bool foreground) REQUIRES(keyer_lock) {
+// Raises every tick due at now, in order, the quiet ones counted at once.
+void RunDue(std::int64_t now) REQUIRES(keyer_lock) {
   const std::int64_t due = DueIndex(now);
   while (g_next <= due) {
-    if (foreground && !g_idle_sleeping) return;
-    const std::int64_t allowed = kMaxLateTicks + (g_idle_sleeping ? g_bios_period : 0);
+    if (SkipQuiet(due - g_next + 1) > 0) continue;
     const std::int64_t pending = due - g_next + 1;
-    if (pending > allowed) {
+    if (pending > kMaxLateTicks) {
       g_missed += static_cast<std::uint64_t>(pending - 1);
       g_next = due;
     }
-    if (g_idle_sleeping && g_idle_skip) {
-      // The quiet ticks before the next BIOS tick at once: nothing to do but count them.
-      const std::int64_t quiet = std::min(due, NextBiosIndex() - 1) - g_next + 1;
-      if (quiet > 0) {
-        const std::int64_t taken = std::clamp<std::int64_t>(g_idle_skip(quiet), 0, quiet);
-        g_raised += static_cast<std::uint64_t>(taken);
-        g_next += taken;
-        if (taken == quiet) continue;
-        g_bios_period = 0;  // the BIOS tick is nearer than learned: raise tick by tick and learn again
-        g_idle_sleeping = false;
-        g_relearn_wake = g_relearn_wake || foreground;  // the sleeping thread must run every tick now
-        if (g_next > due) break;
-      }
-    }
     RaiseTick(g_next, Deadline(g_next));
     ++g_next;
-    g_idle_sleeping = CanIdle();
   }
-  if (!foreground) g_idle_sleeping = CanIdle();
+}
+
+// The foreground's catch-up during an idle sleep: the ticks whose grid points
+// have passed, the quiet ones counted and the one the thread sleeps for
+// raised, so a foreground section sees every tick before it. Work the thread
+// did not plan for is left to the thread, which runs every tick again.
+void CatchUp() REQUIRES(keyer_lock) {
+  const std::int64_t due = DueIndex(monotonic::NowNs());
+  while (g_next <= due) {
+    if (SkipQuiet(due - g_next + 1) > 0) continue;
+    if (g_next != g_wake_index) return;
+    RaiseTick(g_next, Deadline(g_next));
+    ++g_next;
+  }
 }
 
 // The lock itself, without the idle catch-up of Lock().
@@ -222,13 +208,16 @@ void* ThreadMain(void*) {
   while (!g_stop.load(std::memory_order_acquire)) {
     const std::uint32_t seen = g_wake_word.load(std::memory_order_acquire);
     LockRaw();
-    const std::int64_t wake_at = Deadline(g_idle_sleeping ? NextBiosIndex() : g_next);
+    g_wake_index = g_next + QuietTicks();
+    g_idle_sleeping = g_wake_index > g_next;
+    const std::int64_t wake_at = Deadline(g_wake_index);
     UnlockRaw();
     SleepUntil(wake_at, seen);
     g_wakeups.fetch_add(1, std::memory_order_relaxed);
     if (g_stop.load(std::memory_order_acquire)) break;
     LockRaw();
-    RunDue(monotonic::NowNs(), false);
+    g_idle_sleeping = false;
+    RunDue(monotonic::NowNs());
     UnlockRaw();
   }
   LockRaw();
@@ -267,8 +256,6 @@ void StartThread(std::uint16_t reload) {
   LockRaw();
   g_grid = {monotonic::NowNs(), reload};
   g_next = 1;
-  g_bios_at = -1;  // the handlers' phase is learned afresh on every start
-  g_bios_period = 0;
   g_idle_sleeping = false;
   g_force_wake = false;
   UnlockRaw();
@@ -289,7 +276,12 @@ void StartThread(std::uint16_t reload) {
 void ApplyReload() {
   Stop();
   const std::uint16_t reload = g_reload.load();
-  if (g_realtime_mode && !IsNormalRate(reload)) StartThread(reload);
+  if (g_realtime_mode && !IsNormalRate(reload)) return StartThread(reload);
+  // Manual ticks keep a grid too, on the program's clock, for TicksBefore.
+  LockRaw();
+  g_grid = {sysclock::MonotonicNs(), IsNormalRate(reload) ? 0 : reload};
+  g_next = 1;
+  UnlockRaw();
 }
 
 }  // namespace
@@ -314,10 +306,7 @@ namespace {
 const bool g_vectors_booted = (ResetVectors(), true);
 }  // namespace
 
-void BiosTimerTick() {
-  if (t_in_tick) g_bios_ran = true;
-  RaiseInterrupt(0x1C);
-}
+void BiosTimerTick() { RaiseInterrupt(0x1C); }
 
 // ---- port 40h -------------------------------------------------------------
 
@@ -338,32 +327,37 @@ std::uint16_t Reload() { return g_reload.load(); }
 
 void Lock() {
   LockRaw();
-  if (g_idle_sleeping) RunDue(monotonic::NowNs(), true);
+  if (g_idle_sleeping) CatchUp();
 }
 
 bool TryLock() {
   if (!keyer_lock.try_lock()) return false;
-  if (g_idle_sleeping) RunDue(monotonic::NowNs(), true);
+  if (g_idle_sleeping) CatchUp();
   return true;
 }
 
 void Unlock() {
-  bool wake = g_relearn_wake;
-  if (g_idle_sleeping && (g_force_wake || !g_idle_test || !g_idle_test())) {
-    g_idle_sleeping = false;
+  bool wake = false;
+  if (g_idle_sleeping && (g_force_wake || g_next + QuietTicks() < g_wake_index)) {
+    g_idle_sleeping = false;  // the thread plans again from the next grid point
     wake = true;
   }
   g_force_wake = false;
-  g_relearn_wake = false;
   UnlockRaw();
   if (wake) WakeThread();
 }
 
-void SetIdleTest(bool (*idle)(), std::int64_t (*skip)(std::int64_t n)) {
+void SetIdleHooks(std::int64_t (*quiet)(), void (*skip)(std::int64_t n)) {
   Lock();
-  g_idle_test = idle;
-  g_idle_skip = skip;
+  g_quiet = quiet;
+  g_skip = skip;
+  g_force_wake = true;
   Unlock();
+}
+
+std::int64_t TicksBefore(std::int64_t ns) {
+  if (g_grid.reload == 0) return 0;
+  return std::max<std::int64_t>(DueIndex(ns - 1) - g_next + 1, 0);
 }
 
 void Kick() {
@@ -387,6 +381,14 @@ void FireTicks(int count) {
     RaiseTick(g_next++, 0);
     UnlockRaw();
   }
+}
+
+std::int64_t FireQuietTicks(std::int64_t limit) {
+  if (g_thread_running) return 0;
+  LockRaw();
+  const std::int64_t n = SkipQuiet(limit);
+  UnlockRaw();
+  return n;
 }
 
 void Stop() {

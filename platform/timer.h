@@ -21,17 +21,17 @@
 // raises only the latest one and counts the others as missed: the keyer is
 // never played back in a burst.
 //
-// Idle sleeping: while the idle test says the keyer ticks have nothing to do,
-// the thread wakes only for the ticks that reach the BIOS handler (it learns
-// their phase from the calls of BiosTimerTick, every 11th tick under the
-// logger's KeyerTick) and raises the skipped ticks in a row just before such
-// a tick, which itself stays on time. Every tick is still raised, so the
-// handler's own counting (10 keyer ticks of 11) is unchanged. When the
-// foreground takes the lock during such a sleep, Lock() first raises the
+// Idle sleeping: the handlers say, through the quiet hook (lock held), how
+// many of the next ticks have nothing to do but be counted; the thread sleeps
+// past those to the first tick with work and counts the skipped ones in one
+// step through the skip hook, which must do what that many raised ticks would
+// (move the handlers' dividers and counters). The tick with work is raised on
+// its grid point as ever, so the grid and its phase are unchanged. When the
+// foreground takes the lock during such a sleep, Lock() first counts the
 // skipped ticks whose grid points have passed (they happened before the
-// foreground's change); Unlock() wakes the thread when the idle test no
-// longer holds, so it runs every tick again from the next grid point.
-// Kick() wakes it in any case, for a change the idle test cannot see.
+// foreground's change); Unlock() wakes the thread when the change leaves
+// fewer quiet ticks than it sleeps past, so it plans again. Kick() wakes it in
+// any case, for a change the quiet hook cannot see.
 #pragma once
 
 #include <cstdint>
@@ -75,25 +75,28 @@ class SCOPED_CAPABILITY Guard {
   Guard& operator=(const Guard&) = delete;
 };
 
-// While the test returns true (asked with the lock held), the keyer ticks
-// have nothing to do, and the thread may sleep until the next tick that calls
-// the BIOS handler; ticks stay on the same grid. Foreground writers call
-// Kick() after a change that gives the ticks work again.
-//
-// With a skip function, the ticks of an idle sleep that do not reach the BIOS
-// handler are not raised one by one: skip(n) is called once (lock held) for
-// the n of them, which must do what n raised ticks with nothing to do would
-// (count them) and return how many it took. They still count as raised.
-// Taking fewer (the next BIOS tick comes sooner than the timer learned) makes
-// the timer raise the rest one by one and learn the BIOS phase again.
-void SetIdleTest(bool (*idle)(), std::int64_t (*skip)(std::int64_t n) = nullptr) EXCLUDES(keyer_lock);
+// The idle hooks (see above): quiet() returns how many ticks from the next
+// one on need not be raised (0: raise the next); skip(n) counts n of them, n
+// never above what quiet() just returned. Both run with the lock held, on the
+// keyer thread or in the foreground's Lock(). Without hooks every tick is raised.
+void SetIdleHooks(std::int64_t (*quiet)(), void (*skip)(std::int64_t n)) EXCLUDES(keyer_lock);
 void Kick() EXCLUDES(keyer_lock);
+
+// For a quiet hook: how many ticks from the next one on lie before the
+// monotonic time ns (sysclock's view), on the grid. Manual ticks have a grid
+// too: it starts where the reload is written, on sysclock's clock, and tick k
+// of it is the k-th FireTicks tick.
+std::int64_t TicksBefore(std::int64_t ns) REQUIRES(keyer_lock);
 
 // How the ticks are driven: by the thread in real time (programs), or one by
 // one from a test (FireTicks). Manual is the default until SetRealTime(true).
 void SetRealTime(bool on);
 void FireTicks(int count);  // manual mode: raise 08h count times, each under the lock;
                             // nothing while the thread runs (a tick never runs twice)
+// Manual mode: counts up to `limit` quiet ticks from the next one on at once,
+// through the skip hook, as the idle thread sleeps past them; returns how many
+// (0 while the thread runs).
+std::int64_t FireQuietTicks(std::int64_t limit);
 
 // Stops the thread (exit path); safe to call when it never ran.
 void Stop();

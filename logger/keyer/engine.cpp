@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "platform/ports.h"
+#include "platform/sysclock.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "toolkit/utility.h"
@@ -49,22 +50,56 @@ constexpr int kClockOffset = 0x8C;
 static_assert(kClockOffset == (0 * video::kCols + 70) * 2);
 constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5: every 6th user tick
 
-// Keyer ticks have nothing to do while the buffer is empty: the F1 loop is
-// loaded by the user tick, which the idle thread still wakes for.
-bool KeyerIdle() REQUIRES(timer::keyer_lock) { return g_state.Buffer.empty(); }
+constexpr std::int64_t kTicksPerUserTick = 11;
+constexpr std::int64_t kSecondNs = 1'000'000'000;
 
-// Up to n idle keyer ticks at once: the sequencer has nothing to do in them,
-// so only the divider moves; the 11th tick is never taken (it is the BIOS's).
-std::int64_t SkipIdleTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
-  const std::int64_t taken = std::clamp<std::int64_t>(10 - g_tick_divider, 0, n);
-  g_tick_divider += static_cast<std::int32_t>(taken);
-  return taken;
+// The clock text last written into video memory (empty before the first),
+// and the monotonic time at which the program clock's second it shows ends.
+ShortString<8> g_clock_shown GUARDED_BY(timer::keyer_lock);
+std::int64_t g_clock_shown_until GUARDED_BY(timer::keyer_lock) = 0;
+
+std::int64_t NsToNextSecond(std::int64_t program_ns) {
+  return kSecondNs - (program_ns % kSecondNs + kSecondNs) % kSecondNs;
 }
 
 void WriteClock() REQUIRES(timer::keyer_lock) {
-  const ShortString<8> text = ClockText();
+  const std::int64_t program_ns = dosclock::ProgramNs();
+  const ShortString<8> text = ClockTextAt(dosclock::TicksForTimeOfDay(program_ns));
   for (std::size_t i = 0; i < text.length(); ++i)
     video::Poke(kClockOffset + 2 * static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
+  g_clock_shown = text;
+  g_clock_shown_until = sysclock::MonotonicNs() + NsToNextSecond(program_ns);
+}
+
+// Ticks from the next one on before the j-th user tick (j >= 1) comes.
+std::int64_t TicksBeforeUserTick(std::int64_t j) REQUIRES(timer::keyer_lock) {
+  return 10 - g_tick_divider + kTicksPerUserTick * (j - 1);
+}
+
+// The first user tick (j >= 1) that loads a CQ of the F1 loop; 0 for none.
+std::int64_t NextCqUserTick() REQUIRES(timer::keyer_lock) {
+  const KeyerState& s = g_state;
+  if (s.CqLoopPaused) return 0;
+  if (s.CqLoopOn) return std::max<std::int64_t>(1, std::int64_t{s.CqLoopDelay} - s.CqLoopCounter + 1);
+  return s.CqLoopCounter > s.CqLoopDelay ? 1 : 0;
+}
+
+// The first user tick (j >= 1) that writes a clock text other than the one
+// shown: the first clock refresh whose grid point lies at or after the end of
+// the second shown (the text's seconds are the program clock's own), or at
+// or after now when the clock was set meanwhile.
+std::int64_t NextClockUserTick() REQUIRES(timer::keyer_lock) {
+  std::int64_t change_ns = g_clock_shown_until;
+  const std::int64_t now = sysclock::MonotonicNs();
+  if (now < change_ns && ClockText() != g_clock_shown) change_ns = now;
+  const std::int64_t before = timer::TicksBefore(change_ns);  // ticks that come before the change
+  const std::int64_t first = 10 - g_tick_divider;             // ticks before the next user tick
+  const std::int64_t j_min =
+      before > first ? (before - first + kTicksPerUserTick - 1) / kTicksPerUserTick + 1 : 1;
+  const std::int64_t every = kClockEvery + 1;
+  std::int64_t j = every - g_clock_divider;  // the next refresh
+  if (j < j_min) j += (j_min - j + every - 1) / every * every;
+  return j;
 }
 
 // The F1 loop loads its next CQ once the counter has passed the delay.
@@ -79,6 +114,31 @@ void LoadNextCq() REQUIRES(timer::keyer_lock) {
 }
 
 }  // namespace
+
+// The idle hooks of the timer. While the buffer is empty the keyer ticks do
+// nothing and the user ticks only count, except the one that loads a CQ of
+// the F1 loop and the clock refresh that shows a new second: the ticks
+// before the first of those are quiet.
+std::int64_t QuietTicks() REQUIRES(timer::keyer_lock) {
+  if (!g_state.Buffer.empty()) return 0;
+  std::int64_t j = NextClockUserTick();
+  if (const std::int64_t cq = NextCqUserTick(); cq > 0) j = std::min(j, cq);
+  return TicksBeforeUserTick(j);
+}
+
+// What n quiet ticks do, in one step: the dividers move on, the user ticks
+// among them count the F1 loop's pause and the running time; each clock
+// refresh among them would write the text already shown.
+void SkipQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+  KeyerState& s = g_state;
+  const std::int64_t first = 10 - g_tick_divider;
+  const std::int64_t user_ticks = n > first ? (n - 1 - first) / kTicksPerUserTick + 1 : 0;
+  g_tick_divider = static_cast<std::int32_t>((g_tick_divider + n) % kTicksPerUserTick);
+  g_clock_divider = static_cast<std::uint8_t>((g_clock_divider + user_ticks) % (kClockEvery + 1));
+  if (s.CqLoopOn && !s.CqLoopPaused)
+    s.CqLoopCounter = static_cast<std::int32_t>(s.CqLoopCounter + user_ticks);
+  if (s.ContestTimeRunning) s.ContestTime = static_cast<std::int32_t>(s.ContestTime + user_ticks);
+}
 
 KeyerState& LockedKeyer() { return g_state; }
 
@@ -97,6 +157,8 @@ void ResetKeyer() {
   SetElementLengths(g_state.CwSpeed);
   g_tick_divider = 0;
   g_clock_divider = 0;
+  g_clock_shown = ShortString<8>();
+  g_clock_shown_until = 0;
   g_user_vector = user_vector;
 }
 
@@ -112,7 +174,7 @@ void InstallKeyer() {
   timer::SetVector(g_user_vector, SequencerStep);
   timer::SetVector(kUserTickVector, UserTick);
   timer::SetVector(kTimerVector, KeyerTick);
-  timer::SetIdleTest(KeyerIdle, SkipIdleTicks);
+  timer::SetIdleHooks(QuietTicks, SkipQuietTicks);
   g_installed = true;
   PortOut(kTimerPort, kFastReloadLow);
   PortOut(kTimerPort, kFastReloadHigh);
@@ -126,7 +188,7 @@ void RemoveKeyer() {
   // The normal rate stops the keyer thread; it is joined before this returns.
   PortOut(kTimerPort, 0xFF);
   PortOut(kTimerPort, 0xFF);
-  timer::SetIdleTest(nullptr);
+  timer::SetIdleHooks(nullptr, nullptr);
   g_installed = false;
 }
 
@@ -200,8 +262,9 @@ void EndOfChar() {
 
 // ---- the clock ------------------------------------------------------------
 
-ShortString<8> ClockText() {
-  const std::uint32_t ticks = BiosTickCount();
+ShortString<8> ClockText() { return ClockTextAt(BiosTickCount()); }
+
+ShortString<8> ClockTextAt(std::uint32_t ticks) {
   const std::uint32_t h = ticks / 65535;
   std::uint32_t r = ticks % 65535;
   const std::uint32_t m = r / 1092;

@@ -135,8 +135,14 @@ void EndOfChar() REQUIRES(timer::keyer_lock);
 // tick ended the element (lock held).
 bool CountElementTick(std::uint16_t length) REQUIRES(timer::keyer_lock);
 
-// "HH:MM:SS" from the BIOS tick count.
+// "HH:MM:SS" from the BIOS tick count (now, or a given count).
 ShortString<8> ClockText();
+ShortString<8> ClockTextAt(std::uint32_t ticks);
+
+// The timer's idle hooks (lock held): how many ticks from the next one on
+// have nothing to do but be counted, and those n ticks counted in one step.
+std::int64_t QuietTicks() REQUIRES(timer::keyer_lock);
+void SkipQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock);
 
 // Foreground getters and setters (each takes the lock).
 std::uint8_t CwSpeed();

@@ -24,12 +24,12 @@ class Timer : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    timer::SetIdleTest(nullptr);
+    timer::SetIdleHooks(nullptr, nullptr);
   }
   void TearDown() override {
     WriteReload(0xFFFF);
     timer::SetRealTime(false);
-    timer::SetIdleTest(nullptr);
+    timer::SetIdleHooks(nullptr, nullptr);
     headless::Stop();
   }
   static void WriteReload(std::uint16_t r) {
@@ -145,6 +145,7 @@ struct Watch {
   std::atomic<std::int64_t> skipped{0};  // grid numbers jumped over; must be the counted misses
   std::atomic<int> early{0};             // raised before its grid point
   std::atomic<int> stale{0};             // grid point passed before a foreground section, raised after it
+  std::atomic<int> woken_idle{0};        // a tick raised that had nothing to do
   std::int64_t last_index = 0;           // handler side, under the keyer lock
   std::uint64_t last_missed = 0;
   std::atomic<std::int64_t> section_start{0};
@@ -232,70 +233,78 @@ TEST_F(RealTimeTimer, NormalRateStopsTheThreadAndAFastOneStartsItAgain) {
   ASSERT_TRUE(WaitFor([&] { return watch_.ticks > before; }));
 }
 
-bool AlwaysIdle() { return true; }
-
-// The quiet ticks of an idle sleep, counted at once as a handler with nothing to do would.
+// Idle hooks in miniature: every 20th grid point has work, the ticks between
+// are quiet and counted at once (the watch's last index moves with them).
+constexpr std::int64_t kWorkEvery = 20;
 std::int64_t g_quiet_ticks = 0;
 int g_quiet_calls = 0;
-std::int64_t CountQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+std::atomic<int> g_work{0};  // extra work given by the foreground: every tick has work
+std::int64_t QuietUntilWork() REQUIRES(timer::keyer_lock) {
+  if (g_work > 0) return 0;
+  return (kWorkEvery - (g_watch->last_index + 1) % kWorkEvery) % kWorkEvery;
+}
+void CountQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
+  Watch& w = *g_watch;
+  if (w.stopped) ++w.overlaps;
+  // The first of them passed before the last foreground section began: it is counted late.
+  if (timer::TicksBefore(w.section_start + 1) > 0) ++w.stale;
   g_quiet_ticks += n;
   ++g_quiet_calls;
-  g_divider += static_cast<int>(n);
-  g_watch->last_index += n;
-  if (g_divider > 10) ++g_watch->overlaps;  // a skipped tick would have reached the BIOS handler
-  return n;
+  w.last_index += n;
+}
+void WorkingTick() REQUIRES(timer::keyer_lock) {
+  if (g_work > 0) --g_work;
+  const std::int64_t index = timer::TickIndex();
+  if (g_work == 0 && index % kWorkEvery != 0 && index == g_watch->last_index + 1) ++g_watch->woken_idle;
+  WatchingTick();
 }
 
-TEST_F(RealTimeTimer, IdleSleepCountsTheQuietTicksAtOnceAndKeepsTheBiosPhase) {
-  timer::SetIdleTest(AlwaysIdle, CountQuietTicks);
+class IdleTimer : public RealTimeTimer {
+ protected:
+  void SetUp() override {
+    RealTimeTimer::SetUp();
+    g_quiet_ticks = 0;
+    g_quiet_calls = 0;
+    g_work = 0;
+    timer::SetVector(0x08, WorkingTick);
+    timer::SetIdleHooks(QuietUntilWork, CountQuietTicks);
+  }
+};
+
+TEST_F(IdleTimer, QuietTicksAreCountedAtOnceAndOnlyTheTicksWithWorkRaised) {
   WriteReload(kFastReload);
-  ASSERT_TRUE(WaitFor([&] { return g_user_ticks >= 20; }));
+  ASSERT_TRUE(WaitFor([&] { return watch_.ticks >= 8; }));
   timer::Stop();
   const timer::TickStats stats = Since();
   timer::Guard guard;
-  EXPECT_GT(g_quiet_calls, 10);
+  EXPECT_GT(g_quiet_calls, 4);
+  EXPECT_EQ(0, watch_.woken_idle) << "a quiet tick was raised";
   EXPECT_EQ(static_cast<std::int64_t>(stats.raised), watch_.ticks + g_quiet_ticks)
       << "quiet ticks count as raised";
-  EXPECT_NEAR(static_cast<double>(stats.raised) / 11.0, g_user_ticks.load(), 1.0)
-      << "every 11th tick to the BIOS";
-  // Every tick wakes the thread until it has seen two BIOS ticks; then one wake-up per BIOS tick.
-  EXPECT_LE(static_cast<std::int64_t>(stats.wakeups), g_user_ticks + 2 * 11 + 2);
+  EXPECT_LE(static_cast<std::int64_t>(stats.wakeups), watch_.ticks + 2) << "one wake-up per tick with work";
 }
 
-TEST_F(RealTimeTimer, IdleSleepStillRaisesEveryGridPointOnceAndBeforeAnyForegroundChange) {
-  timer::SetIdleTest(AlwaysIdle);
+TEST_F(IdleTimer, EveryGridPointIsAccountedOnceAndBeforeAnyForegroundSection) {
   const std::int64_t t0 = sysclock::MonotonicNs();
   WriteReload(kFastReload);
   const std::int64_t t1 = sysclock::MonotonicNs();
-  // Let the thread learn the BIOS phase before the foreground starts checking.
-  ASSERT_TRUE(WaitFor([&] { return g_user_ticks >= 3; }));
-  HoldSectionsUntil(300);
+  HoldSectionsUntil(6);
   const std::int64_t t2 = sysclock::MonotonicNs();
   timer::Stop();
   const std::int64_t t3 = sysclock::MonotonicNs();
   const timer::TickStats stats = Since();
   const auto accounted = static_cast<std::int64_t>(stats.raised + stats.missed);
-  // Every grid point up to t2 was raised or given up, none after t3 (grid start lies in t0..t1).
+  // Every grid point up to t2 was raised, counted or given up, none after t3 (grid start lies in t0..t1).
   EXPECT_GE(accounted, (t2 - t1) / kPeriodNs);
   EXPECT_LE(accounted, (t3 - t0) / kPeriodNs + 1);
-  EXPECT_LT(static_cast<std::int64_t>(stats.wakeups), accounted) << "idle ticks were skipped over";
+  EXPECT_LT(static_cast<std::int64_t>(stats.wakeups), accounted / 10) << "quiet ticks were slept past";
   EXPECT_EQ(0, watch_.stale);
 }
 
-std::atomic<int> g_work{0};
-bool NoWork() { return g_work.load() == 0; }
-void WorkingTick() REQUIRES(timer::keyer_lock) {
-  if (g_work > 0) --g_work;
-  WatchingTick();
-}
-
-TEST_F(RealTimeTimer, WorkGivenDuringAnIdleSleepIsDoneTickByTick) {
-  g_work = 0;
-  timer::SetVector(0x08, WorkingTick);
-  timer::SetIdleTest(NoWork);
+TEST_F(IdleTimer, WorkGivenDuringAnIdleSleepIsDoneTickByTick) {
   WriteReload(kFastReload);
-  ASSERT_TRUE(WaitFor([&] { return g_user_ticks >= 3; }));
-  for (int round = 0; round < 5; ++round) {
+  ASSERT_TRUE(WaitFor([&] { return g_quiet_calls >= 2; }));
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     {
       timer::Guard guard;
@@ -305,7 +314,8 @@ TEST_F(RealTimeTimer, WorkGivenDuringAnIdleSleepIsDoneTickByTick) {
     }
     if (round % 2) timer::Kick();
     ASSERT_TRUE(WaitFor([] { return g_work == 0; }));
-    ASSERT_TRUE(WaitFor([&] { return g_user_ticks >= 3 + 3 * (round + 1); }));  // idle again in between
+    const int calls = g_quiet_calls;
+    ASSERT_TRUE(WaitFor([&] { return g_quiet_calls > calls; }));  // idle again in between
   }
 }
 

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "logger/app/startup.h"
 #include "platform/dosclock.h"
+#include "platform/sysclock.h"
 #include "platform/video.h"
 #include "tests/logger/keyer/keying_trace.h"
 
@@ -172,6 +175,97 @@ TEST_F(KeyerEngine, CqLoopWaitsForAnEmptyBuffer) {
   ReplaceCwBuffer("TEST");
   UserTicks(3);
   EXPECT_EQ("TEST", CwBufferText());
+}
+
+// What the idle keyer thread relies on: counting the quiet ticks in one step
+// (and raising only the ticks with work) leaves the counters, the F1 loop and
+// the clock on the screen after every step exactly as raising every tick
+// does. The fake clock moves on the manual ticks' grid: the idle run plans
+// as the thread does, at the last tick's grid point, and looks again when it
+// wakes at the grid point of the tick with work.
+struct KeyerSnapshot {
+  std::int32_t contest_time, cq_counter;
+  std::string buffer, clock;
+  bool operator==(const KeyerSnapshot&) const = default;
+};
+
+class QuietTicks : public KeyerEngine {
+ protected:
+  struct Start {
+    std::int64_t ns_past_noon;
+    CqLoopState cq;
+    bool contest_time_running;
+    const char* why;
+  };
+  static constexpr int kTicks = 2400;              // about 12 s
+  static constexpr std::int64_t kLateNs = 20'000;  // the thread wakes a little after its grid point
+  void Begin(const Start& start) {
+    RemoveKeyer();
+    headless::Start(headless::kDefaultUtcNs + start.ns_past_noon);
+    ResetModules();
+    SetCqText("E");
+    SetCqLoop(start.cq);
+    SetContestTimeRunning(start.contest_time_running);
+    InstallKeyer();  // manual mode: the test raises the ticks; the grid starts now
+    at_ns_ = 0;
+  }
+  // Moves the fake clock to grid point g (0: where the grid starts), or a little after it.
+  void ClockToGrid(std::int64_t g, std::int64_t late_ns = 0) {
+    const std::int64_t to = g * 5957 * 1'000'000'000LL / 1193182 + late_ns;
+    sysclock::AdvanceFakeNs(to - at_ns_);
+    at_ns_ = to;
+  }
+  static std::int64_t Quiet() {
+    timer::Guard guard;
+    return ::QuietTicks();
+  }
+  static KeyerSnapshot Snap() {
+    const CqLoopState cq = CqLoop();
+    return {ContestTime(), cq.CqLoopCounter, std::string(CwBufferText()), ClockOnScreen()};
+  }
+  std::int64_t at_ns_ = 0;
+};
+
+TEST_F(QuietTicks, CountedAtOnceTheyLeaveEverythingAsTickByTick) {
+  const Start starts[] = {
+      {700'000'000, {true, false, 40, 0}, true, "F1 loop counting, a second change soon"},
+      {50'000'000, {true, true, 10, 3}, true, "F1 loop paused"},
+      {999'999'000, {false, false, 5, 9}, false, "counter past the delay, loop off, running time stopped"},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.why);
+    Begin(start);
+    std::vector<KeyerSnapshot> each;
+    for (int i = 0; i < kTicks; ++i) {
+      ClockToGrid(i + 1);
+      timer::FireTicks(1);
+      each.push_back(Snap());
+    }
+
+    Begin(start);
+    int idle_wakes = 0;
+    for (int i = 0; i < kTicks;) {
+      ClockToGrid(i, kLateNs);  // i ticks done: just after the last one's grid point
+      const bool idle = CwBufferEmpty();
+      const std::int64_t plan = Quiet();
+      ClockToGrid(i + 1 + plan, kLateNs);  // wakes for the tick after the quiet ones
+      ASSERT_EQ(plan, Quiet()) << "the plan holds when the thread wakes, before tick " << i;
+      const std::int64_t quiet = std::min<std::int64_t>(plan, kTicks - i);
+      ASSERT_EQ(quiet, timer::FireQuietTicks(quiet));
+      i += static_cast<int>(quiet);
+      if (i < kTicks) {
+        timer::FireTicks(1);
+        idle_wakes += idle ? 1 : 0;
+        ++i;
+      }
+      ASSERT_EQ(each[static_cast<std::size_t>(i - 1)], Snap()) << "after tick " << i - 1;
+    }
+    // One wake a second for the clock, one for each CQ the loop loads, one for the first clock.
+    int loads = 0;
+    for (std::size_t i = 0; i < each.size(); ++i)
+      loads += !each[i].buffer.empty() && (i == 0 || each[i - 1].buffer.empty()) ? 1 : 0;
+    EXPECT_LE(idle_wakes, kTicks / 200 + 2 + loads);
+  }
 }
 
 // ThreadSanitizer: the real keyer thread ticks while the foreground writes
