@@ -860,6 +860,51 @@ std::string FailureText(const FileFailure& failure) {
   return system;
 }
 
+namespace {
+
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+}  // namespace
+
+FileStamp StampOf(std::string_view name, SourceLoc where) {
+  CheckPlainName(name, "stamp", where);
+  const int dir_fd = OpenCurrentDirectory(name, where);
+  const auto found = FindEntry(dir_fd, name, true, where);
+  struct stat st {};
+  const bool ok = found && fstatat(dir_fd, found->c_str(), &st, 0) == 0;
+  close(dir_fd);
+  return ok ? StampFrom(st) : FileStamp{};
+}
+
+bool ReadWholeFile(std::string_view name, std::string& bytes, FileStamp* stamp, SourceLoc where) {
+  bytes.clear();
+  if (stamp) *stamp = FileStamp{};
+  if (!FileExists(name, where)) return false;
+  dosfile_detail::Handle file;
+  file.OpenExisting(name, Access::kRead, false, where);
+  struct stat st {};
+  if (fstat(file.fd(), &st) != 0) file.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+  char buf[kWriteChunk];
+  for (off_t offset = 0;;) {
+    const ssize_t n = ReadFullAt(file.fd(), buf, sizeof buf, offset);
+    if (n < 0) file.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  if (stamp) *stamp = StampFrom(st);
+  file.Abandon();
+  return true;
+}
+
 // ---------------------------------------------------------------- directory
 
 bool FileExists(std::string_view name, SourceLoc where) {

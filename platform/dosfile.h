@@ -300,6 +300,22 @@ void AppendDurably(std::string_view name, std::string_view text,
 std::optional<FileFailure> TryAppendDurably(std::string_view name, std::string_view text,
                                             platform::SourceLoc where = platform::SourceLoc::current());
 
+// What tells one version of a file from another: device, inode, size and
+// modification time (links followed); exists is false for a missing file.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
+
+// Reads the whole file, every byte as it stands, and its stamp taken from the
+// same open file. False (bytes empty) when there is no file of that name; a
+// failed read ends the program like every read.
+bool ReadWholeFile(std::string_view name, std::string& bytes, FileStamp* stamp = nullptr,
+                   platform::SourceLoc where = platform::SourceLoc::current());
+
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
 

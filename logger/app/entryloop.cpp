@@ -216,9 +216,18 @@ State Province() {
 }
 
 // The call database learns the call unless its look-up found this province.
-void LearnFromQso(const QsoRecord& r) {
+// A QSO completed again (a correction) keeps one entry: the call it is
+// logged with now.
+void LearnFromQso(std::uint16_t n, const QsoRecord& r) {
   if (!Params().DbaseOn) return;
-  if (!g_loop.database_hit || !IsKnownProvince(r.Prov.view())) LearnCall(r.Call.view(), r.Prov.view());
+  if (const DatabaseEntry* earlier = LearnedEntryOf(n)) {
+    if (*earlier != MakeDatabaseEntry(r.Call.view(), r.Prov.view())) {
+      ForgetLearned(n);
+      if (!DatabaseKnows(r.Call.view(), r.Prov.view())) LearnCall(r.Call.view(), r.Prov.view(), n);
+    }
+  } else if (!g_loop.database_hit || !IsKnownProvince(r.Prov.view())) {
+    LearnCall(r.Call.view(), r.Prov.view(), n);
+  }
   ClearFoundProvinces();
 }
 
@@ -239,7 +248,7 @@ State Complete() {
   }
   ShowAt(logcol::kMode, r.Mode.view());
   PlaceCursor(logcol::kMult, Row());
-  LearnFromQso(r);
+  LearnFromQso(n, r);
   if (is_new) {
     if (CheckNewMult(n)) {
       ShowAt(logcol::kMult, r.Prov.view());

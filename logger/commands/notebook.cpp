@@ -221,11 +221,13 @@ void OpenNotebook() {
 void SaveNotebook() {
   const int x = CursorX(), y = CursorY();
   const std::string name = ContestFileName(".NOT");
-  RecordFile file(kNoteRecordBytes);
-  file.Create(name);
-  for (std::uint16_t n = 1; n < g_next; ++n) file.Write(&g_notes[n]);
-  file.Close();
-  ShowNote(19, " Note-book saved -> " + name + " ");
+  std::string bytes;
+  for (std::uint16_t n = 1; n < g_next; ++n)
+    bytes.append(reinterpret_cast<const char*>(&g_notes[n]), kNoteRecordBytes);
+  if (const auto failed = TryReplaceFile(name, bytes))
+    ShowNote(19, " Note-book not saved: " + FailureText(*failed));
+  else
+    ShowNote(19, " Note-book saved -> " + name + " ");
   PlaceCursor(x, y);
 }
 

@@ -1,6 +1,7 @@
 // The quit dialog and the quit sequence; see quit.h. Foreground only.
 #include "logger/commands/quit.h"
 
+#include <cstdio>
 #include <string>
 
 #include "logger/keyer/keyer.h"
@@ -22,22 +23,34 @@ class ProgramQuitSteps final : public QuitSteps {
   void AbortSending() override { ::AbortSending(); }
   void ReleaseKeyLines() override { ::ReleaseKeyLines(); }
   void RemoveKeyer() override { ::RemoveKeyer(); }
-  void SaveCallDatabase() override { ::SaveCallDatabase(); }
+  std::string SaveCallDatabase() override { return ::SaveCallDatabase(); }
 };
 
 // The parameter file keeps the keyer's running time.
-void SaveParameters() {
+std::string SaveParameters() {
   Params().ContestTime = ContestTime();
-  WriteParameters();
+  return WriteParameters();
 }
 
 // What must reach the disk however the program ends: the parameter file, the
-// log and a changed call database.
-void SaveContest() {
+// log and a changed call database. Each is tried whatever became of the one
+// before; what failed is told on the way out.
+std::string SaveContest(QuitSteps* steps) {
   KeepLoggableEntryLine();
-  SaveParameters();
-  SaveLog();
-  SaveCallDatabase();
+  std::string told;
+  const auto tell = [&told](const std::string& line) {
+    if (!line.empty()) told += (told.empty() ? "" : "\n") + line;
+  };
+  tell(SaveParameters());
+  const bool log_saved = SaveLog();
+  if (!log_saved) tell("MORLIK ended with " + UnsavedMessage() + ".");
+  tell(steps ? steps->SaveCallDatabase() : ::SaveCallDatabase());
+  return told;
+}
+
+void SaveOnTheWayOut() {
+  const std::string told = SaveContest(nullptr);
+  if (!told.empty()) std::fprintf(stderr, "%s\n", told.c_str());
 }
 
 }  // namespace
@@ -47,14 +60,23 @@ QuitSteps& KeyerQuitSteps() {
   return steps;
 }
 
-void RegisterSaveSteps() { platform::SetSaveSteps(SaveContest); }
+void RegisterSaveSteps() { platform::SetSaveSteps(SaveOnTheWayOut); }
 
 void QuitDialog(QuitSteps& steps) {
-  OpenPopup(18, 22, 45, 24, " QUIT ", 12, 14);
-  ClearWindow();
-  PlaceCursor(2, 1);
-  WriteText("  Are you sure ?  (Y/N) ");
-  PlaceCursor(21, 1);
+  if (WriteUnsavedQsos()) {
+    OpenPopup(18, 22, 45, 24, " QUIT ", 12, 14);
+    ClearWindow();
+    PlaceCursor(2, 1);
+    WriteText("  Are you sure ?  (Y/N) ");
+    PlaceCursor(21, 1);
+  } else {  // the question says what a quit now would lose
+    OpenPopup(4, 21, 77, 24, " QUIT ", 12, 14);
+    ClearWindow();
+    PlaceCursor(2, 1);
+    WriteText(UnsavedMessage().substr(0, 70));
+    PlaceCursor(2, 2);
+    WriteText("Quit all the same (one more try as it ends) ?  (Y/N) ");
+  }
   const std::uint16_t answer = ReadKeyCode();
   ClosePopup();
   if (answer == 'Y' || answer == 'y' || answer == key::kEnter) QuitSequence(steps);
@@ -74,10 +96,8 @@ void QuitSequence(QuitSteps& steps) {
   ClearWindow();
   // From here the sequence saves; a signal must not save again behind it.
   platform::SetSaveSteps(nullptr);
-  KeepLoggableEntryLine();
-  SaveParameters();
-  SaveLog();
+  const std::string told = SaveContest(&steps);
+  const bool lost = !UnsavedQsos().empty();
   ReleaseLog();
-  steps.SaveCallDatabase();
-  platform::ExitProgram(0);
+  platform::ExitProgram(lost ? 1 : 0, told);
 }

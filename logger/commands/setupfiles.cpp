@@ -133,12 +133,16 @@ bool LoadSetupFile(std::string_view name) {
   return taken;
 }
 
-void WriteSetupFile(std::string_view name) {
+// Writes one set-up file; "" when done, else the note's reason.
+std::string WriteSetupFile(std::string_view name) {
   TextFile file;
-  file.Create(name);
+  if (const auto failed = file.TryCreate(name)) return FailureText(*failed);
   WriteSetup(file);
-  file.Close();
+  if (const auto failed = file.TryClose()) return FailureText(*failed);
+  return {};
 }
+
+void SetupNotSavedNote(const std::string& reason) { ShowNote(19, " Setup not saved: " + reason); }
 
 }  // namespace
 
@@ -271,8 +275,11 @@ bool ReadSetup(TextFile& file, std::string_view name) {
 
 void SaveStartSetup() {
   const int x = CursorX(), y = CursorY();
-  WriteSetupFile(kStartSetupFile);
-  ShowNote(19, " Start setup saved -> DEFAULT.SET ");
+  const std::string failed = WriteSetupFile(kStartSetupFile);
+  if (failed.empty())
+    ShowNote(19, " Start setup saved -> DEFAULT.SET ");
+  else
+    SetupNotSavedNote(failed);
   PlaceCursor(x, y);
 }
 
@@ -280,10 +287,15 @@ void SaveOperatorSetup() {
   OpenPopup(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, " SAVE SETUP ", 11, 11);
   ClearWindow();
   WriteText(" OPERATOR : ");
-  const std::string name = ReadLine(kOperatorNameLength);
+  const std::string name = ReadLine();  // read whole, so a long name is refused and never cut
   ClosePopup();
+  if (name.size() > static_cast<std::size_t>(kOperatorNameLength)) {
+    SetupNotSavedNote("name over 8 chars");
+    return;
+  }
   if (!IsValidFileName(name)) return;
-  WriteSetupFile(name + ".SET");
+  const std::string failed = WriteSetupFile(name + ".SET");
+  if (!failed.empty()) SetupNotSavedNote(failed);
 }
 
 void LoadSetupMenu() {

@@ -1,14 +1,19 @@
 // The log file behind the log store's slots; see logfile.h. Foreground only.
 #include "logger/log/logfile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "contest/logrecords.h"
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "platform/keycodes.h"
+#include "toolkit/utility.h"
+#include "toolkit/video.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -31,8 +36,10 @@ struct Damaged {
 };
 // What the last load found, for the rewrite at quit.
 struct LogFileState {
-  std::uint32_t beyond_capacity = 0;  // records of the file that found no slot
-  std::vector<Damaged> damaged;       // in slot order
+  std::uint32_t beyond_capacity = 0;   // records of the file that found no slot
+  std::vector<Damaged> damaged;        // in slot order
+  std::vector<std::uint16_t> unsaved;  // the QSOs whose last write failed, in number order
+  FileFailure failure;                 // that failure
 };
 LogFileState g_file;
 
@@ -129,24 +136,116 @@ void LoadLog() {
   if (g_file.beyond_capacity > 0) ErrorBox(CapacityMessage(in_file, k));
 }
 
-void WriteQso(std::uint16_t n) {
-  const QsoRecord& record = Slot(n);
-  WriteRecordDurably(LogFileName(), static_cast<std::uint32_t>(n - 1), &record, kQsoRecordBytes);
+namespace {
+
+// Whether the operator left the record as it was loaded: every field but the
+// multiplier mark, which the tallies set anew at every start.
+bool SameButForMult(const QsoRecord& slot, const QsoRecordBytes& adopted) {
+  QsoRecord a = slot;
+  a.Mult = RecordFromBytes(adopted).Mult;  // the whole field, bytes behind the length too
+  return RecordToBytes(a) == adopted;
 }
 
-void SaveLog() {
+// Writes one slot's record in place; false (and the failure kept) when it is not on disk.
+bool WriteRecord(std::uint16_t n) {
+  const QsoRecord& record = Slot(n);
+  const auto failed =
+      TryWriteRecordDurably(LogFileName(), static_cast<std::uint32_t>(n - 1), &record, kQsoRecordBytes);
+  if (failed) g_file.failure = *failed;
+  return !failed;
+}
+
+void AddUnsaved(std::uint16_t n) {
+  const auto at = std::lower_bound(g_file.unsaved.begin(), g_file.unsaved.end(), n);
+  if (at == g_file.unsaved.end() || *at != n) g_file.unsaved.insert(at, n);
+}
+
+std::string WhatToDo() {
+  switch (KindOf(g_file.failure)) {
+    case FailureKind::kDiskFull:
+      return "Make room on the disk (move or delete files), then press Enter.";
+    case FailureKind::kNoAccess:
+      return "Make the folder or the file writable again, then press Enter.";
+    case FailureKind::kDeviceGone:
+      return "Put the disk or stick back in place, then press Enter.";
+    case FailureKind::kRefused:
+      return "Put a plain file (or nothing) under that name, then press Enter.";
+    case FailureKind::kOther:
+      break;
+  }
+  return "Mend the cause, then press Enter.";
+}
+
+std::string QsoList() {
+  if (g_file.unsaved.size() == 1) return "QSO " + std::to_string(g_file.unsaved.front()) + " is";
+  return std::to_string(g_file.unsaved.size()) + " QSOs (" + std::to_string(g_file.unsaved.front()) + ".." +
+         std::to_string(g_file.unsaved.back()) + ") are";
+}
+
+// The box over the log window: what failed, what to do; Enter tries again
+// until the QSOs are on disk, Esc goes on with them in memory.
+void UnsavedBox() {
+  constexpr std::uint8_t kText = 79, kFrame = 78;  // white and yellow on red
+  constexpr int kLeft = 4, kTop = 8, kRight = 77, kBottom = 15;
+  const std::uint8_t remembered = TextAttribute();
+  OpenPopup(kLeft, kTop, kRight, kBottom, " QSO NOT ON DISK ", kText, kFrame);
+  while (!g_file.unsaved.empty()) {
+    SetTextAttribute(kText);
+    ClearWindow();
+    PutString(2, 1, QsoList() + " not on disk: " + LogFileName() + " cannot be written", kText);
+    PutString(2, 2, "(" + UnsavedReason() + ").", kText);
+    PutString(2, 3, "Nothing is lost: it stays in memory and is written before the next QSO.", kText);
+    PutString(2, 4, WhatToDo(), kText);
+    PutString(2, 6, "Enter: try again now          Esc: go on with the contest", kFrame);
+    std::uint16_t key = 0;
+    while (key != key::kEnter && key != key::kEsc) key = ReadKeyCode();
+    if (key == key::kEsc || WriteUnsavedQsos()) break;
+  }
+  ClosePopup();
+  SetTextAttribute(remembered);
+}
+
+}  // namespace
+
+bool WriteUnsavedQsos() {
+  while (!g_file.unsaved.empty() && WriteRecord(g_file.unsaved.front()))
+    g_file.unsaved.erase(g_file.unsaved.begin());
+  return g_file.unsaved.empty();
+}
+
+bool WriteQso(std::uint16_t n) {
+  // A QSO is never written behind one that is not on disk: its place would be a gap.
+  if (WriteUnsavedQsos() && WriteRecord(n)) return true;
+  AddUnsaved(n);
+  UnsavedBox();
+  return g_file.unsaved.empty();
+}
+
+const std::vector<std::uint16_t>& UnsavedQsos() { return g_file.unsaved; }
+std::string UnsavedReason() { return FailureText(g_file.failure); }
+std::string UnsavedMessage() {
+  if (g_file.unsaved.empty()) return {};
+  return QsoList() + " not on disk: " + LogFileName() + " cannot be written (" + UnsavedReason() + ")";
+}
+
+bool SaveLog() {
+  // In place first: a few records need room where the whole rewrite needs a whole copy.
+  WriteUnsavedQsos();
   const std::uint32_t logged = NextQso() - 1u;
-  RecordFile out(kQsoRecordBytes);
-  out.Create(LogFileName());
+  std::string out;
+  out.reserve(static_cast<std::size_t>(logged) * kQsoRecordBytes);
+  const auto put = [&out](const void* bytes) {
+    out.append(static_cast<const char*>(bytes), kQsoRecordBytes);
+  };
   std::size_t next_damaged = 0;
   for (std::uint32_t n = 1; n <= logged; ++n) {
     const QsoRecord& slot = Slot(static_cast<std::uint16_t>(n));
     while (next_damaged < g_file.damaged.size() && g_file.damaged[next_damaged].slot < n) ++next_damaged;
     const bool damaged = next_damaged < g_file.damaged.size() && g_file.damaged[next_damaged].slot == n;
-    if (damaged && RecordToBytes(slot) == g_file.damaged[next_damaged].adopted)
-      out.Write(g_file.damaged[next_damaged].in_file.data());  // unchanged: the file's own bytes
+    if (damaged && SameButForMult(slot, g_file.damaged[next_damaged].adopted))
+      put(g_file.damaged[next_damaged].in_file.data());  // unchanged: the file's own bytes
     else
-      out.Write(&slot);
+      put(&slot);
   }
   // The records that did not fit the slots go back behind them, unchanged;
   // the old file stays whole until the new one is in place.
@@ -157,9 +256,15 @@ void SaveLog() {
     for (std::uint32_t r = logged; r < old.Size(); ++r) {
       old.Seek(r);
       old.Read(bytes.data());
-      out.Write(bytes.data());
+      put(bytes.data());
     }
     old.Close();
   }
-  out.Close();
+  if (const auto failed = TryReplaceFile(LogFileName(), out)) {
+    g_file.failure = *failed;
+    // The in-place file holds every QSO unless one of them is still waiting.
+    return g_file.unsaved.empty();
+  }
+  g_file.unsaved.clear();
+  return true;
 }

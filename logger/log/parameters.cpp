@@ -116,9 +116,10 @@ std::string AbsentKeyPortNote() {
   return KeyPortText(g_absent_port) + (printer_only ? " keys nothing" : " missing") + ": kept for next start";
 }
 
-void WriteParameters() {
+std::string WriteParameters() {
   TextFile file;
-  file.Create(ParFileName());
+  if (const auto failed = file.TryCreate(ParFileName()))
+    return ParFileName() + " not written: " + FailureText(*failed);
   for (std::string_view text :
        {g_params.StationCall.view(), g_params.ContestModeText.view(), g_params.OperatorText.view(),
         g_params.HomeAddress.view(), g_params.PortableAddress.view(), g_params.ContestClass.view()})
@@ -128,7 +129,8 @@ void WriteParameters() {
   file.WriteLine(std::to_string(g_params.ContestTime));
   file.WriteLine("0");  // acceleration
   file.WriteLine(g_params.DbaseOn ? "TRUE" : "FALSE");
-  file.Close();
+  if (const auto failed = file.TryClose()) return ParFileName() + " not written: " + FailureText(*failed);
+  return {};
 }
 
 void SetDefaultCwMemories() {

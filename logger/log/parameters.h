@@ -56,7 +56,9 @@ CwMemoryText& CwMemory(int n);
 void ReadParameters();
 // Rewrites ParFileName atomically with the 22 lines. Line 7 is the stored
 // port while it is absent and the operator has chosen no other, else KeyPort.
-void WriteParameters();
+// A failure leaves the old file and never ends the program: "" when written,
+// else what failed ("NAME.PAR not written: the disk is full").
+std::string WriteParameters();
 
 // The stored keying port that is not on this machine at this start, 0 when
 // there is none or the operator has chosen a port since (the set-up form, the

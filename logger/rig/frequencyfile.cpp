@@ -8,6 +8,7 @@
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "logger/log/note.h"
 #include "logger/log/qsofrequency.h"
 #include "logger/rig/rigpoll.h"
 #include "logger/rig/rigreply.h"
@@ -74,7 +75,10 @@ void NoteQsoFrequency(std::uint16_t slot) {
 void KeepQsoFrequency(std::uint16_t slot, std::uint32_t hz) {
   if (slot == 0 || hz == 0) return;
   Put(slot, hz);
-  AppendDurably(FrequencyFileName(), std::to_string(slot) + " " + std::to_string(hz) + "\r\n");
+  // A side file: a failed line costs only this QSO's frequency, never the contest.
+  if (const auto failed =
+          TryAppendDurably(FrequencyFileName(), std::to_string(slot) + " " + std::to_string(hz) + "\r\n"))
+    ShowNote(kNoteRow, "Frequency not kept: " + FailureText(*failed));
 }
 
 }  // namespace rig

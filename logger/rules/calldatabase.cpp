@@ -2,6 +2,7 @@
 // see calldatabase.h. Foreground only.
 #include "logger/rules/calldatabase.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -19,16 +20,12 @@ namespace {
 
 constexpr std::int64_t kReservedBytes = std::int64_t{kDatabaseCapacity} * kDatabaseEntryBytes;
 
-// A comment line of the file and the number of entries that came before it.
-struct CommentLine {
-  std::uint16_t after_entries;
-  std::string text;
-};
-
 struct Database {
   std::vector<DatabaseEntry> entries;
-  std::uint16_t loaded = 0;  // entries that came from the file
-  std::vector<CommentLine> comments;
+  std::uint16_t loaded = 0;          // entries that came from the file
+  std::vector<std::uint16_t> slots;  // for each learned entry, the QSO it came from (0: none)
+  std::string raw;                   // the file's bytes as read, every one of them
+  FileStamp stamp;                   // the file as read (or as last written)
   bool changed = false;
   bool reserved = false;
   std::array<ShortString<2>, kMaxFoundProvinces + 1> found{};  // [1]..[7]
@@ -65,6 +62,44 @@ std::string Padded(std::string_view text, std::size_t width) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+// The entries of the file's text, as TextFile reads lines: CR LF, LF or CR
+// end a line, a Ctrl-Z ends the text; comment lines give none.
+void ParseEntries(std::string_view text) {
+  std::size_t at = 0;
+  const std::size_t end = std::min(text.size(), text.find(kCtrlZ));
+  while (at < end && g_db.entries.size() < kDatabaseCapacity) {
+    std::size_t stop = at;
+    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    const std::string_view line = text.substr(at, stop - at);
+    at = stop;
+    if (at < end && text[at] == '\r') ++at;
+    if (at < end && text[at] == '\n' && (at == stop || text[at - 1] == '\r')) ++at;
+    if (!line.starts_with(';'))
+      g_db.entries.emplace_back(UpperText(line.substr(0, DatabaseEntry::kMaxLength)));
+  }
+}
+
+// The bytes to write: the file's own bytes, every one, with the learned
+// entries at the end of its text (before a Ctrl-Z, where a reader stops).
+std::string WithLearnedEntries(const std::string& base) {
+  std::string lines;
+  for (std::size_t e = g_db.loaded; e < g_db.entries.size(); ++e) lines += g_db.entries[e].str() + "\r\n";
+  const std::size_t text_end = std::min(base.size(), base.find(kCtrlZ));
+  std::string out = base.substr(0, text_end);
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+  return out + lines + base.substr(text_end);
+}
+
+std::string NotWritten(const FileFailure& failed) {
+  return std::string(kCallDatabaseFile) + " not written: " + FailureText(failed);
+}
+
+}  // namespace
+
 void LoadCallDatabase() {
   if (!g_db.reserved) {
     ReserveMemory(kReservedBytes);
@@ -72,40 +107,36 @@ void LoadCallDatabase() {
   }
   g_db.entries.clear();
   g_db.entries.reserve(kDatabaseCapacity);
-  g_db.comments.clear();
+  g_db.slots.clear();
   g_db.loaded = 0;
   g_db.changed = false;
-  if (!FileExists(kCallDatabaseFile)) return;
-  TextFile file;
-  file.OpenRead(kCallDatabaseFile);
-  while (!file.Eof() && g_db.entries.size() < kDatabaseCapacity) {
-    std::string line = file.ReadLine();
-    if (line.starts_with(';')) {
-      g_db.comments.push_back({static_cast<std::uint16_t>(g_db.entries.size()), std::move(line)});
-      continue;
-    }
-    g_db.entries.emplace_back(UpperText(std::string_view(line).substr(0, DatabaseEntry::kMaxLength)));
-  }
-  file.Close();
+  ReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp);
+  ParseEntries(g_db.raw);
   g_db.loaded = static_cast<std::uint16_t>(g_db.entries.size());
 }
 
-void SaveCallDatabase() {
-  if (!g_db.changed) return;
-  TextFile file;
-  file.Create(kCallDatabaseFile);
-  std::size_t c = 0;
-  const auto comments_before = [&](std::size_t entry) {
-    for (; c < g_db.comments.size() && g_db.comments[c].after_entries <= entry; ++c)
-      file.WriteLine(g_db.comments[c].text);
-  };
-  for (std::size_t e = 0; e < g_db.entries.size(); ++e) {
-    if (e <= g_db.loaded) comments_before(e);
-    file.WriteLine(g_db.entries[e].view());
+std::string SaveCallDatabase() {
+  if (!g_db.changed) return {};
+  // Changed on disk since it was read (an editor, another program): the
+  // learned entries go into what is there now, never an older copy over it.
+  if (StampOf(kCallDatabaseFile) != g_db.stamp) ReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp);
+  // The file as it was is kept before it is rewritten.
+  if (g_db.stamp.exists) {
+    std::string kept;
+    const bool same = ReadWholeFile(kCallDatabaseBackup, kept) && kept == g_db.raw;
+    if (!same)
+      if (const auto failed = TryReplaceFile(kCallDatabaseBackup, g_db.raw))
+        return std::string(kCallDatabaseFile) + " not written: no copy " + std::string(kCallDatabaseBackup) +
+               " (" + FailureText(*failed) + ")";
   }
-  comments_before(g_db.loaded);  // comments behind the last entry of the file
-  file.Close();
+  const std::string bytes = WithLearnedEntries(g_db.raw);
+  if (const auto failed = TryReplaceFile(kCallDatabaseFile, bytes)) return NotWritten(*failed);
+  g_db.raw = bytes;
+  g_db.stamp = StampOf(kCallDatabaseFile);
+  g_db.loaded = static_cast<std::uint16_t>(g_db.entries.size());
+  g_db.slots.clear();
   g_db.changed = false;
+  return {};
 }
 
 bool LookUpCall(std::string_view call, QsoRecord& record) {
@@ -131,10 +162,38 @@ DatabaseEntry MakeDatabaseEntry(std::string_view call, std::string_view prov) {
   return DatabaseEntry(Padded(call, kDatabaseCallWidth) + std::string(prov.substr(0, 2)));
 }
 
-void LearnCall(std::string_view call, std::string_view prov) {
+void LearnCall(std::string_view call, std::string_view prov, std::uint16_t slot) {
   if (g_db.entries.size() >= kDatabaseCapacity) return;
   g_db.entries.push_back(MakeDatabaseEntry(call, prov));
+  g_db.slots.push_back(slot);
   g_db.changed = true;
+}
+
+const DatabaseEntry* LearnedEntryOf(std::uint16_t slot) {
+  for (std::size_t i = 0; slot != 0 && i < g_db.slots.size(); ++i)
+    if (g_db.slots[i] == slot) return &g_db.entries[g_db.loaded + i];
+  return nullptr;
+}
+
+void ForgetLearned(std::uint16_t slot) {
+  for (std::size_t i = 0; slot != 0 && i < g_db.slots.size(); ++i) {
+    if (g_db.slots[i] != slot) continue;
+    g_db.entries.erase(g_db.entries.begin() + static_cast<std::ptrdiff_t>(g_db.loaded + i));
+    g_db.slots.erase(g_db.slots.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  g_db.changed = g_db.entries.size() > g_db.loaded;
+}
+
+bool DatabaseKnows(std::string_view call, std::string_view prov) {
+  std::string key(call.substr(0, kDatabaseCallWidth));
+  if (key.size() < kDatabaseCallWidth) key += ' ';
+  for (const DatabaseEntry& entry : g_db.entries) {
+    const std::string_view text = entry.view();
+    if (Contains(text, key) && text.size() > kDatabaseCallWidth && text.substr(kDatabaseCallWidth) == prov)
+      return true;
+  }
+  return false;
 }
 
 bool IsKnownProvince(std::string_view prov) {

@@ -12,16 +12,19 @@
 // the log's capacity is computed from the free memory.
 //
 // File: text lines; a line that begins with ";" is a comment. The file is
-// rewritten (atomically) at quit only when entries were added: the entries
-// in database order, each comment line back where it stood before the entry
-// that followed it, the entries learned during the run at the end.
+// rewritten (atomically) at quit only when entries were added: every byte of
+// the file as it is on disk then (re-read when it changed since the start:
+// an edit made meanwhile is kept), the learned entries added at the end of
+// its text. Before that rewrite the file as it was is kept as PA_CALL.OLD.
+// A QSO re-edited during the run leaves only the entry of the call it is
+// logged with at last.
 //
 // Callers: start-up (LoadCallDatabase), the entry loop (LookUpCall after the
 // call, LearnCall and ClearFoundProvinces at completion, PartialCheck on
 // Alt-P), the call editor (SearchDatabase on Alt-D), the quit sequence and
 // the exit path's saving steps (SaveCallDatabase), the statistics panel and
-// the word DBASE (DatabaseCount). Foreground only. File failures end the
-// program with the run-time error report.
+// the word DBASE (DatabaseCount). Foreground only. A failed rewrite never
+// ends the program (the old file stays); a failed read at the start does.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +36,7 @@
 #include "contest/shortstring.h"
 
 constexpr std::string_view kCallDatabaseFile = "PA_CALL.DAT";
+constexpr std::string_view kCallDatabaseBackup = "PA_CALL.OLD";
 constexpr std::uint16_t kDatabaseCapacity = 6000;
 constexpr std::size_t kDatabaseEntryBytes = 17;  // a short string of 16
 constexpr std::size_t kDatabaseCallWidth = 14;
@@ -45,8 +49,8 @@ static_assert(sizeof(DatabaseEntry) == kDatabaseEntryBytes);
 // database and reads the file when it exists.
 void LoadCallDatabase();
 // Rewrites the file when entries were added since it was loaded; otherwise
-// leaves it alone.
-void SaveCallDatabase();
+// leaves it alone. "" when done, else what failed (a line for the operator).
+std::string SaveCallDatabase();
 
 // Looks the call up (the call followed by a blank when it is shorter than 14,
 // so it is found as a whole call or as the end of a longer one). Keeps the
@@ -54,8 +58,14 @@ void SaveCallDatabase();
 // empty Prov gets the province of the last matching entry. Returns whether
 // the call was found. The log window is current again afterwards.
 bool LookUpCall(std::string_view call, QsoRecord& record);
-// Adds call (padded to 14) + province, unless 6000 entries are held.
-void LearnCall(std::string_view call, std::string_view prov);
+// Adds call (padded to 14) + province, unless 6000 entries are held; slot is
+// the QSO it was learned from (0: none).
+void LearnCall(std::string_view call, std::string_view prov, std::uint16_t slot = 0);
+// The entry learned this run from QSO slot, or none; and its removal.
+const DatabaseEntry* LearnedEntryOf(std::uint16_t slot);
+void ForgetLearned(std::uint16_t slot);
+// Whether an entry holds the call (as LookUpCall finds it) with that province.
+bool DatabaseKnows(std::string_view call, std::string_view prov);
 // True when prov is one of the provinces the last look-up found.
 bool IsKnownProvince(std::string_view prov);
 // Empties the seven found provinces; their count stays.

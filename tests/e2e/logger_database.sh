@@ -62,9 +62,11 @@ wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
 
-want=$(printf '; calls worked last year\r\nPA0ZZZ        GR\r\nPA1YY         NH\r\nPA1NEW        NH\r\nPA3NOT        UT\r\n' | od -An -tx1)
+want=$(printf '; calls worked last year\r\nPA0ZZZ        GR\r\npa1yy         nh\r\nPA1NEW        NH\r\nPA3NOT        UT\r\n' | od -An -tx1)
 got=$(od -An -tx1 PA_CALL.DAT)
-[ "$want" = "$got" ] || fail "PA_CALL.DAT does not hold the comment, the old entries and the learned ones: $(cat -A PA_CALL.DAT)"
+[ "$want" = "$got" ] || fail "PA_CALL.DAT does not hold the comment, the old lines as they were and the learned ones: $(cat -A PA_CALL.DAT)"
+[ "$(od -An -tx1 PA_CALL.OLD)" = "$(printf '; calls worked last year\r\nPA0ZZZ        GR\r\npa1yy         nh\r\n' | od -An -tx1)" ] ||
+  fail "PA_CALL.OLD does not keep the file as it was before the rewrite"
 [ "$(tr -d '\r' < DEFAULT.SET | sed -n 1p)" = 24 ] || fail "DEFAULT.SET does not keep the speed 24"
 [ "$(tr -d '\r' < DEFAULT.SET | sed -n 10p)" = TRUE ] || fail "DEFAULT.SET does not keep the database on"
 [ -f JAN.SET ] || fail "Ctrl-S wrote no JAN.SET"

@@ -115,3 +115,28 @@ TEST_F(DatabaseRun, NoteCopiedIntoTheEntryLineIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call corrected on a logged QSO: the database learns the call the QSO is
+// logged with, not each step of the correction.
+TEST_F(DatabaseRun, AReEditedQsoIsLearnedOnlyWithTheCallItKeeps) {
+  Start();
+  headless::Type("PA1AB");
+  headless::PressKeys({' '});
+  headless::Type("GR");
+  headless::PressKeys({key::kEnter});
+  for (const char* call : {"PA1AC", "PA1AD"}) {  // two corrections of QSO 1
+    headless::PressKeys({key::kUp});
+    for (int i = 0; i < 5; ++i) headless::PressKeys({key::kBackspace});
+    headless::Type(call);
+    headless::PressKeys({' ', key::kEnter});
+  }
+  Quit();
+  const platform::ProgramEnded end = RunProgram();
+  ASSERT_EQ(0, end.code) << end.message << "\n" << headless::Dump();
+  EXPECT_EQ(std::string(kDatabase) + "PA1AD         GR\r\n",
+            testdir::ReadBytes(std::string(kCallDatabaseFile)));
+}
+
+}  // namespace

@@ -260,7 +260,10 @@ class RecordingQuitSteps final : public QuitSteps {
   void RemoveKeyer() override {
     steps += std::filesystem::exists("TEST.PAR") ? "files-too-early " : "remove ";
   }
-  void SaveCallDatabase() override { steps += std::filesystem::exists("TEST.LOG") ? "database" : "no-log"; }
+  std::string SaveCallDatabase() override {
+    steps += std::filesystem::exists("TEST.LOG") ? "database" : "no-log";
+    return {};
+  }
 };
 
 TEST_F(Dialogs, QuitAnsweredYesRunsTheStepsInOrderAndSavesTheContest) {

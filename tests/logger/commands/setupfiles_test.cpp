@@ -338,11 +338,12 @@ TEST_F(SetupFiles, OperatorSetupByNameAndRefusedNames) {
   ASSERT_EQ("returned", Run(SaveOperatorSetup, {key::kEnter}).message);
   EXPECT_TRUE(std::filesystem::exists("PA3XYZ.SET"));
   EXPECT_EQ("33\r\n", ReadBytes("PA3XYZ.SET").substr(0, 4));
-  for (std::string_view name : {"A.B", "", "OP 1", "X*"}) {
+  for (std::string_view name : {"A.B", "", "OP 1", "X*", "ABCDEFGHIJ"}) {
     SCOPED_TRACE(name);
     headless::Type(name);
     ASSERT_EQ("returned", Run(SaveOperatorSetup, {key::kEnter}).message);
   }
+  EXPECT_NE(std::string::npos, headless::Row(19).find("SETUP NOT SAVED: NAME OVER 8 CHARS")) << headless::Dump();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     if (entry.path().extension() == ".SET") ++files;

@@ -1,7 +1,11 @@
 #include "logger/log/logfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "logger/app/startup.h"
@@ -10,6 +14,7 @@
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
 #include "tests/logger/tempdir.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -254,3 +259,82 @@ TEST_F(LogFile, AFileErrorIsTheRunTimeErrorReport) {
 }
 
 }  // namespace
+
+// Length bytes beyond their fields' room, in a record the operator leaves
+// alone, are written back as the file had them, after the tallies ran over
+// the log as the start-up runs them.
+TEST_F(LogFile, ADamagedRecordLeftAloneKeepsItsBytesThroughTheQuit) {
+  std::string bytes = FileOf(2);
+  bytes[55 + 51] = 9;   // record 2: a Mult length beyond 2
+  bytes[55 + 44] = 7;   // and a Prov length beyond 2
+  bytes[55 + 12] = 40;  // and a Utc length beyond 4
+  testdir::WriteBytes("TEST.LOG", bytes);
+  headless::PressKeys({key::kEsc});
+  headless::Run([] {
+    LoadLog();
+    TallyLoadedLog();
+  });
+  ASSERT_TRUE(std::filesystem::exists("TEST.BAK"));
+  SaveLog();
+  EXPECT_EQ(bytes, testdir::ReadBytes("TEST.LOG"));
+}
+
+// A full disk (a file size limit here, in a child process) as QSO 4 is
+// written: the file keeps its three whole records, the box says what failed,
+// Esc goes on; QSO 5 waits behind it; once there is room both land in order.
+TEST_F(LogFile, AQsoThatCannotBeWrittenWaitsInMemoryAndLandsWhole) {
+  testdir::WriteBytes("TEST.LOG", FileOf(3));
+  LoadLog();
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    std::string report;
+    const auto say = [&report](const std::string& line) { report += line + "\n"; };
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit tight = limit;
+    tight.rlim_cur = 3 * 55 + 20;  // room for 20 bytes of QSO 4
+    setrlimit(RLIMIT_FSIZE, &tight);
+    Slot(4) = Qso(4, "PA4XX", "GR");
+    Slot(5) = Qso(5, "PA5XX", "GR");
+    SetNextQso(6);
+    headless::PressKeys({key::kEnter});  // Enter tries again: the disk is still full, the box stays
+    say(std::to_string(headless::Run([&] { WriteQso(4); }).code == headless::kScriptEnded));
+    say(std::to_string(testdir::ReadBytes("TEST.LOG").size()));
+    say(headless::Row(9) + "|" + headless::Row(10) + "|" + headless::Row(12));
+    ClosePopup();
+    headless::PressKeys({key::kEsc});  // Esc goes on with the contest
+    headless::Run([&] { say(WriteQso(5) ? "written" : "waiting"); });
+    say(UnsavedMessage());
+    setrlimit(RLIMIT_FSIZE, &limit);  // room again
+    say(WriteUnsavedQsos() ? "landed" : "still waiting");
+    [[maybe_unused]] ssize_t n = write(p[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(p[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(p[0]);
+  waitpid(pid, nullptr, 0);
+  std::istringstream lines(report);
+  std::string line;
+  const auto next = [&] {
+    std::getline(lines, line);
+    return line;
+  };
+  EXPECT_EQ("1", next()) << "the box waits for Esc";
+  EXPECT_EQ("165", next()) << "no part of QSO 4 stays in the file";
+  const std::string box = next();
+  EXPECT_NE(std::string::npos, box.find("QSO 4 is not on disk: TEST.LOG cannot be written")) << box;
+  EXPECT_NE(std::string::npos, box.find("(the file size limit is reached).")) << box;
+  EXPECT_NE(std::string::npos, box.find("Make room on the disk")) << box;
+  EXPECT_EQ("waiting", next()) << "QSO 5 is not written behind the missing QSO 4";
+  EXPECT_EQ("2 QSOs (4..5) are not on disk: TEST.LOG cannot be written (the file size limit is reached)",
+            next());
+  EXPECT_EQ("landed", next());
+  EXPECT_EQ(FileOf(3) + RecordBytes(Qso(4, "PA4XX", "GR")) + RecordBytes(Qso(5, "PA5XX", "GR")),
+            testdir::ReadBytes("TEST.LOG"));
+}

@@ -4,6 +4,7 @@
 #include "logger/rules/calldatabase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -294,6 +295,72 @@ TEST_F(CallDatabase, PartialCheckEscAtAPageBreakEndsAndTheEntryLineIsNotSearched
   EXPECT_EQ("returned", headless::Run([] { PartialCheck("PA0"); }).message);
   EXPECT_EQ("    2 1234 PA0A2", headless::Text(1, 20, 16));
   EXPECT_EQ(std::string(61, ' '), headless::Text(1, 21, 61));
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte of the file is kept through a rewrite that adds an entry; the
+// entry goes at the end of its text, where the next start reads it; the file
+// as it was is kept as PA_CALL.OLD.
+TEST_F(CallDatabase, ARewriteKeepsEveryByteOfTheFile) {
+  std::string binary;
+  for (int i = 0; i < 256; ++i)
+    if (i != 0x1A) binary += static_cast<char>(i);
+  struct Row {
+    const char* why;
+    std::string file, saved;
+  };
+  const Row rows[] = {
+      {"a remark after the province", "PA0ZZZ        GR  Jan de Vries, QSL via bureau\r\n",
+       "PA0ZZZ        GR  Jan de Vries, QSL via bureau\r\nPA9X          LB\r\n"},
+      {"lower case and lines ending in LF", "pa1yy         nh\n; note\n",
+       "pa1yy         nh\n; note\nPA9X          LB\r\n"},
+      {"no line end at the end", "PA0ZZZ        GR", "PA0ZZZ        GR\r\nPA9X          LB\r\n"},
+      {"a Ctrl-Z and bytes behind it", "PA0ZZZ        GR\r\n\x1a junk",
+       "PA0ZZZ        GR\r\nPA9X          LB\r\n\x1a junk"},
+      {"bytes that are no entries", binary, binary + "\r\nPA9X          LB\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    Load(r.file);
+    LearnCall("PA9X", "LB");
+    EXPECT_EQ("", SaveCallDatabase());
+    EXPECT_EQ(r.saved, ReadBytes(kFile));
+    EXPECT_EQ(r.file, ReadBytes(std::string(kCallDatabaseBackup)));
+    const std::uint16_t count = DatabaseCount();
+    LoadCallDatabase();
+    EXPECT_EQ(count, DatabaseCount()) << "the learned entry is read at the next start";
+  }
+}
+
+// Edited (or made) outside while the logger runs: the learned entries go into
+// the file as it is now, never an older copy over it.
+TEST_F(CallDatabase, AnEditMadeWhileTheLoggerRunsIsKept) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "edited" : "made");
+    std::filesystem::remove(kFile);
+    std::filesystem::remove(std::string(kCallDatabaseBackup));
+    if (existed) WriteBytes(kFile, "PA0ZZZ        GR\r\n");
+    LoadCallDatabase();
+    LearnCall("PA9X", "LB");
+    const std::string edited = "PA0ZZZ        GR\r\nPA7NEW        FR  typed in an editor\r\n";
+    WriteBytes(kFile, edited);
+    EXPECT_EQ("", SaveCallDatabase());
+    EXPECT_EQ(edited + "PA9X          LB\r\n", ReadBytes(kFile));
+    EXPECT_EQ(edited, ReadBytes(std::string(kCallDatabaseBackup)));
+  }
+}
+
+// A failed rewrite is a line for the operator; the file stays as it was.
+TEST_F(CallDatabase, ARewriteThatCannotBeMadeIsToldAndChangesNothing) {
+  ASSERT_EQ(0, mkfifo("elsewhere", 0666));
+  std::filesystem::create_symlink("elsewhere", kFile);
+  LoadCallDatabase();
+  LearnCall("PA9X", "LB");
+  EXPECT_EQ("PA_CALL.DAT not written: it is no regular file (a FIFO)", SaveCallDatabase());
+  EXPECT_TRUE(std::filesystem::is_fifo("elsewhere"));
 }
 
 }  // namespace
