@@ -343,7 +343,8 @@ TEST_F(SetupFiles, OperatorSetupByNameAndRefusedNames) {
     headless::Type(name);
     ASSERT_EQ("returned", Run(SaveOperatorSetup, {key::kEnter}).message);
   }
-  EXPECT_NE(std::string::npos, headless::Row(19).find("SETUP NOT SAVED: NAME OVER 8 CHARS")) << headless::Dump();
+  EXPECT_NE(std::string::npos, headless::Row(19).find("SETUP NOT SAVED: NAME OVER 8 CHARS"))
+      << headless::Dump();
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     if (entry.path().extension() == ".SET") ++files;
