@@ -12,7 +12,7 @@ build=${1:?usage: package_deb.sh BUILD_DIR}
 # shellcheck source=lib/require.sh
 . "$(dirname "$0")/lib/require.sh"
 require_tools cpack dpkg-deb dpkg-shlibdeps file lintian
-build=$(cd "$build" && pwd)
+build=$(cd "$build" && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=lib/package.sh

@@ -20,7 +20,7 @@ if dpkg-query -W -f='${Status}' morlik 2>/dev/null | grep -q 'install ok install
   echo "FAIL: a morlik package is installed already; this test would replace and remove it"
   exit 1
 fi
-build=$(cd "$build" && pwd)
+build=$(cd "$build" && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
 
 export LANG=C.UTF-8
 export MORLIK_SOUND=off
