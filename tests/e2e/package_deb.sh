@@ -15,6 +15,8 @@ require_tools cpack dpkg-deb dpkg-shlibdeps file lintian
 build=$(cd "$build" && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache
+mkdir -p "$HOME"
 # shellcheck source=lib/package.sh
 . "$(dirname "$0")/lib/package.sh"
 failures=0

@@ -13,27 +13,18 @@ if [ "${CI:-}" != "true" ]; then
   exit 77
 fi
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: CI runs as root, this runs as $(id -un) and cannot install the package"; exit 1; }
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools cpack dpkg-deb dpkg-shlibdeps file apt-get tmux
+# shellcheck source=lib/setup.sh
+. "$(dirname "$0")/lib/setup.sh" package_install "$build" morlik cpack dpkg-deb dpkg-shlibdeps file apt-get
 if dpkg-query -W -f='${Status}' morlik 2>/dev/null | grep -q 'install ok installed'; then
   echo "FAIL: a morlik package is installed already; this test would replace and remove it"
   exit 1
 fi
-build=$(cd "$build" && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.local/state
-mkdir -p "$HOME"
-sock="morlik-package-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+build=$(cd "$build" && pwd)
 # shellcheck source=lib/package.sh
-. "$(dirname "$0")/lib/package.sh"
+. "$here/lib/package.sh"
 installed=0
 remove() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 remove -y -qq morlik > "$work/remove.log" 2>&1; }
-trap 'tm kill-server >/dev/null 2>&1; [ "$installed" -eq 1 ] && remove; rm -rf "$work"' EXIT
+at_exit '[ "$installed" -eq 0 ] || remove'
 
 make_package
 (cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
@@ -54,7 +45,6 @@ wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
 [ "$(stat -c %s "$work/contest/VARN.LOG")" -eq 55 ] || fail "VARN.LOG does not hold the one QSO"
-tm kill-server >/dev/null 2>&1
 
 remove || { echo "FAIL: apt-get remove failed:"; cat "$work/remove.log"; exit 1; }
 installed=0
