@@ -5,7 +5,9 @@
 # the process for a while: CPU in percent of one core and wake-ups per second
 # (context switches, voluntary and forced), per thread and in all.
 #   usage: logger_idle.sh BUILD_DIR [SECONDS]     (default 60 s)
-# Optionally MORLIK_IDLE_TMUX=NAME for the tmux server's name.
+# Optionally MORLIK_IDLE_TMUX=NAME for the tmux server's name, and
+# MORLIK_IDLE_PORTS=LINES for more port-file lines (RIG=hamlib:1: the dummy
+# rig opened directly, to see what rig control costs).
 set -u
 build=${1:?usage: logger_idle.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
@@ -16,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
 work=$(mktemp -d)
 trap 'tm kill-server >/dev/null 2>&1; sleep 1; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-printf 'COM1=sim:keying.txt\n' > PORTS.CFG
+printf 'COM1=sim:keying.txt\n%s\n' "${MORLIK_IDLE_PORTS:-}" > PORTS.CFG
 lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR" PA0MOR "" "QRZ?" "RST?" "?" "SRI" "%1 %2 %3"
   "" "" 0 0 FALSE)
 printf '%s\r\n' "${lines[@]}" > IDLE.PAR

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ constexpr std::uint8_t kModeSerialEcho = 0x04;  // iambic B, serial echo on
 constexpr std::uint8_t kBusyBit = 0x04;
 constexpr std::uint8_t kBreakinBit = 0x02;
 constexpr int kCloseDrainMs = 200;
+constexpr int kFifoPriority = 45;
 
 using textkeyer::Device;
 
@@ -141,6 +144,12 @@ void Goodbye(int fd, int stop_fd) {
 }
 
 void Run(Runner* r) {
+  // Esc reaches the keyer as fast as a key line change would: the thread
+  // asks for real-time priority just below the keyer thread's (it sleeps in
+  // poll all the time it has nothing to pass on). Without it, normal priority.
+  const struct sched_param priority = {kFifoPriority};
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+  pthread_setname_np(pthread_self(), "morlik-winkey");
   const int stop_fd = r->stop_pipe[0];
   const int wake_fd = textkeyer::WakeFd(Device::kWinkeyer);
   int fd = -1;

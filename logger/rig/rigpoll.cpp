@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +234,7 @@ bool RadioKeys() {
 }
 
 void Run(Poller* poller) {
+  pthread_setname_np(pthread_self(), "morlik-rig");
   if (poller->address.Direct()) return RunDirect(poller);
   const int stop_fd = poller->stop_pipe[0];
   RigConnection rig(stop_fd);

@@ -19,6 +19,7 @@
 #include "logger/rig/rigpoll.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "tests/logger/rig/civ_emulator.h"
 #include "tests/logger/tempdir.h"
 
 namespace {
@@ -74,6 +75,32 @@ TEST_F(Hamlib, TheDummyRigOpenedDirectlyFollowsItsDial) {
   EXPECT_EQ(0u, rig::CurrentRigReading().downs);
 }
 
+// An IC-7300 (hamlib model 3073) on a pty pair: hamlib opens the device, the
+// dial moves, the cable is pulled and plugged in again.
+TEST_F(Hamlib, ARadioOnItsDeviceVanishesAndComesBackByItself) {
+  const std::string link = (dir_ / "ic7300").string();
+  civtest::Ic7300 radio;
+  ASSERT_TRUE(radio.Open(link));
+  rig::StartRig(Direct("3073:" + link + ":19200"));
+  ASSERT_TRUE(Eventually([] { return Reads(14'025'000, "CW"); })) << rig::CurrentRigReading().problem;
+  radio.Set(7'080'000, civtest::Ic7300::kLsb);
+  EXPECT_TRUE(Eventually([] { return Reads(7'080'000, "LSB"); }));
+
+  radio.Close();
+  ASSERT_TRUE(Eventually([] { return rig::CurrentRigReading().link == Link::kDown; }));
+  EXPECT_EQ(0u, rig::CurrentRigReading().hz);
+  // Retried while it is away (every 2 s): still one episode.
+  std::this_thread::sleep_for(std::chrono::milliseconds(rig::kRetryIntervalMs + 500));
+  EXPECT_EQ(1u, rig::CurrentRigReading().downs);
+
+  civtest::Ic7300 back;
+  back.Set(21'030'000, civtest::Ic7300::kUsb);
+  ASSERT_TRUE(back.Open(link));
+  EXPECT_TRUE(Eventually([] { return Reads(21'030'000, "USB"); })) << rig::CurrentRigReading().problem;
+  EXPECT_EQ(1u, rig::CurrentRigReading().downs);
+  rig::StopRig();
+}
+
 TEST_F(Hamlib, AWrongModelOrARadioThatDoesNotAnswerIsOneDownAndTheLoggerGoesOn) {
   struct Row {
     std::string line;
@@ -83,6 +110,7 @@ TEST_F(Hamlib, AWrongModelOrARadioThatDoesNotAnswerIsOneDownAndTheLoggerGoesOn) 
   const Row rows[] = {
       {"999999", "unknown rig model 999999"},
       {"3073:" + silent + ":19200", silent},  // an IC-7300 on a device that is not there
+      {"3073:/dev/null:19200", "/dev/null"},  // a device where nothing answers
       {"1::no_such_setting=1", "no setting no_such_setting"},
   };
   for (const Row& r : rows) {
