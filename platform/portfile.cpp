@@ -230,8 +230,82 @@ std::optional<RigAddress> ParseHamlibRig(std::string_view text, std::string* why
   return rig;
 }
 
+std::optional<NetSettings> ParseNetAddress(std::string_view text) {
+  NetSettings net;
+  if (StartsWithNoCase(text, "mqtts://")) {
+    net.tls = true;
+    text.remove_prefix(8);
+  } else if (StartsWithNoCase(text, "mqtt://")) {
+    text.remove_prefix(7);
+  }
+  const int default_port = net.tls ? 8883 : 1883;
+  const bool bracketed = !text.empty() && text.front() == '[';
+  const std::size_t colon = text.rfind(':');
+  const bool has_port = colon != std::string_view::npos && (!bracketed || text[colon - 1] == ']');
+  const std::string with_port =
+      has_port ? std::string(text) : std::string(text) + ":" + std::to_string(default_port);
+  std::optional<RigAddress> address = ParseRigAddress(with_port);
+  if (!address) return std::nullopt;
+  net.host = address->host;
+  net.port = address->port;
+  return net;
+}
+
+namespace {
+
+// The value of a NET... or STATION line into the settings; false with a note's text.
+bool TakeNetLine(std::string_view key, std::string_view value, NetSettings* net, bool* net_seen,
+                 std::string* why) {
+  if (EqualsNoCase(key, "NET")) {
+    std::optional<NetSettings> address = ParseNetAddress(value);
+    if (!address) {
+      *why = "NET: not HOST[:PORT] or mqtts://HOST[:PORT]: " + Quoted(value);
+      return false;
+    }
+    net->host = address->host;
+    net->port = address->port;
+    net->tls = address->tls;
+    *net_seen = true;
+    return true;
+  }
+  if (EqualsNoCase(key, "STATION")) {
+    const char c = value.size() == 1 ? ascii::Upper(value[0]) : '\0';
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      *why = "STATION: one letter or digit: " + Quoted(value);
+      return false;
+    }
+    net->station = c;
+    return true;
+  }
+  const bool printable = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  if (!printable) {
+    *why = std::string(key) + ": no blanks or control characters, and not empty";
+    return false;
+  }
+  if (EqualsNoCase(key, "NETUSER")) {
+    net->user = std::string(value);
+  } else if (EqualsNoCase(key, "NETPASS")) {
+    net->pass_file = std::string(value);
+  } else {
+    net->ca_file = std::string(value);
+  }
+  return true;
+}
+
+bool IsNetKey(std::string_view key) {
+  for (std::string_view k : {"NET", "STATION", "NETUSER", "NETPASS", "NETCA"})
+    if (EqualsNoCase(key, k)) return true;
+  return false;
+}
+
+}  // namespace
+
 Parsed Parse(std::string_view text) {
   Parsed out;
+  NetSettings net;
+  bool net_seen = false;
   int line = 0;
   while (!text.empty()) {
     ++line;
@@ -248,6 +322,14 @@ Parsed Parse(std::string_view text) {
       continue;
     }
     const std::string_view key_text = Trim(body.substr(0, eq));
+    if (IsNetKey(key_text)) {
+      std::string why;
+      if (!TakeNetLine(key_text, Trim(body.substr(eq + 1)), &net, &net_seen, &why))
+        out.notes.push_back(LineNote(line, why));
+      else if (EqualsNoCase(key_text, "NET"))
+        net.line = line;
+      continue;
+    }
     if (EqualsNoCase(key_text, "RIG")) {
       const std::string_view value = Trim(body.substr(eq + 1));
       std::string why;
@@ -269,7 +351,7 @@ Parsed Parse(std::string_view text) {
     const std::optional<Key> key = ParseKey(key_text);
     if (!key) {
       out.notes.push_back(
-          LineNote(line, "unknown port " + Quoted(key_text) + " (COM1..4, LPT1..3, PRN1..3, RIG)"));
+          LineNote(line, "unknown port " + Quoted(key_text) + " (COM1..4, LPT1..3, PRN1..3, RIG, NET)"));
       continue;
     }
     const std::string name = PortName(key->family, key->number);
@@ -292,6 +374,14 @@ Parsed Parse(std::string_view text) {
   }
   std::stable_sort(out.entries.begin(), out.entries.end(),
                    [](const Entry& a, const Entry& b) { return Order(a) < Order(b); });
+  if (net_seen && net.station == 0)
+    out.notes.push_back(LineNote(net.line, "NET needs STATION=<letter or digit>; no station network"));
+  else if (!net_seen && net.station != 0)
+    out.notes.push_back("STATION given without NET=; no station network");
+  else if (net_seen && net.tls && net.ca_file.empty())
+    out.notes.push_back(LineNote(net.line, "mqtts needs NETCA=<certificate file>; no station network"));
+  else if (net_seen)
+    out.net = std::move(net);
   return out;
 }
 

@@ -17,6 +17,12 @@
 //                       the radio opened directly through hamlib: its model
 //                       number (morlik --list-rigs), serial device, baud rate
 //                       and further hamlib settings (civaddr=0x94, ...)
+//   NET=HOST[:PORT]     the station network's MQTT broker (port 1883, or 8883 for
+//                       mqtts://HOST[:PORT], which is TLS and needs NETCA)
+//   STATION=A           this computer's letter or digit in the station
+//   NETUSER=NAME        the broker's user name (optional)
+//   NETPASS=FILE        a file holding the broker's password (refused when others may read it)
+//   NETCA=FILE          the certificate authority file for mqtts
 //
 // A line that cannot be understood gives a note with its line number and is
 // skipped; a port named twice keeps its last line (with a note). Pure: no
@@ -63,9 +69,23 @@ struct RigAddress {
   bool operator==(const RigAddress&) const = default;
 };
 
+// The station network: where the broker is and which station this computer is.
+struct NetSettings {
+  std::string host;
+  int port = 0;
+  bool tls = false;
+  char station = 0;       // 'A'..'Z' or '0'..'9', upper case; 0 when not given
+  std::string user;       // empty: no user name
+  std::string pass_file;  // empty: no password
+  std::string ca_file;    // for tls
+  int line = 0;           // of NET=
+  bool operator==(const NetSettings&) const = default;
+};
+
 struct Parsed {
   std::vector<Entry> entries;  // at most one per port, ordered by family and number
   std::optional<RigAddress> rig;
+  std::optional<NetSettings> net;  // only with both NET= and STATION=
   std::vector<std::string> notes;
 };
 
@@ -76,6 +96,9 @@ std::optional<RigAddress> ParseRigAddress(std::string_view text);
 // settings, a last field of digits before them the speed, and what lies
 // between is the device (which may itself hold ':'). nullopt with *why.
 std::optional<RigAddress> ParseHamlibRig(std::string_view text, std::string* why);
+
+// "broker.lan", "127.0.0.1:1884", "mqtts://broker.lan"; nullopt for anything else.
+std::optional<NetSettings> ParseNetAddress(std::string_view text);
 
 Parsed Parse(std::string_view text);
 

@@ -250,11 +250,13 @@ void StartSimWriter() {
 }
 
 std::optional<portfile::RigAddress> g_rig;
+std::optional<portfile::NetSettings> g_net;
 
 std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string& source,
                                const std::string& device_dir) {
   ports::Release();
   g_rig = parsed.rig;
+  g_net = parsed.net;
   std::vector<std::string> notes;
   for (const std::string& n : parsed.notes) notes.push_back(source + " " + n);
   for (const portfile::Entry& e : parsed.entries) {
@@ -363,6 +365,7 @@ void DetectParallel(const std::string& device_dir, std::vector<std::string>* not
 std::vector<std::string> Detect(const std::string& device_dir) {
   ports::Release();
   g_rig.reset();
+  g_net.reset();
   std::vector<std::string> notes;
   DetectSerial(device_dir, &notes);
   DetectParallel(device_dir, &notes);
@@ -446,6 +449,7 @@ std::vector<std::string> Configure(const std::string& device_dir) {
 }
 
 std::optional<portfile::RigAddress> RigAddress() { return g_rig; }
+std::optional<portfile::NetSettings> NetSettings() { return g_net; }
 
 bool KeyingDeviceAt(std::uint16_t port) { return FindSlot(port) >= 0; }
 

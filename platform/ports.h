@@ -85,6 +85,8 @@ std::string KeyerDevice(std::uint16_t port);
 
 // The port file's RIG= line at the last Configure (none without one).
 std::optional<portfile::RigAddress> RigAddress();
+// The port file's station network settings, if any.
+std::optional<portfile::NetSettings> NetSettings();
 
 // Foreground: one line for each port whose device refused a key-line change
 // since the last call (a USB adapter pulled out, ...); each port once.

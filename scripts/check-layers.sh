@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every include points down the layers or within its own folder:
 #   platform -> toolkit -> contest -> logger/log -> logger/keyer -> logger/rules
-#   -> logger/outputs, logger/rig -> logger/commands -> logger/app
+#   -> logger/outputs, logger/rig -> logger/net -> logger/commands -> logger/app
 # and the label printer (labels) on platform, toolkit and contest only.
 # Prints each include that breaks this and fails; a source file under logger/
 # outside these folders fails too.
@@ -24,8 +24,9 @@ allowed() {
     logger/rules) echo "logger/rules $base logger/log logger/keyer" ;;
     logger/outputs) echo "logger/outputs $base $logger" ;;
     logger/rig) echo "logger/rig $base $logger" ;;
-    logger/commands) echo "logger/commands $base $logger logger/outputs logger/rig" ;;
-    logger/app) echo "logger/app $base $logger logger/outputs logger/rig logger/commands" ;;
+    logger/net) echo "logger/net $base $logger logger/outputs logger/rig" ;;
+    logger/commands) echo "logger/commands $base $logger logger/outputs logger/rig logger/net" ;;
+    logger/app) echo "logger/app $base $logger logger/outputs logger/rig logger/net logger/commands" ;;
     *) echo "" ;;
   esac
 }

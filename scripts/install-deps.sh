@@ -24,6 +24,7 @@ build_packages=(
   libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
   libsystemd-dev                                               # real-time priority from RealtimeKit (sd-bus)
   libhamlib-dev                                                # radios opened directly, CW through the radio's keyer
+  libmosquitto-dev mosquitto                                   # station network: MQTT client library; the broker (demo --station, tests)
 )
 
 # Making the Debian package: dpkg-shlibdeps (dpkg-dev) and file compute its
@@ -46,6 +47,7 @@ test_packages=(
   dbus-daemon                                                  # the RealtimeKit test's private bus
   rtkit polkitd                                                # the RealtimeKit daemon and its authority, run privately by its test
   lintian                                                      # checks the Debian package
+  mosquitto-clients                                            # station network tests: mosquitto_pub and mosquitto_sub play the other computers
 )
 
 packages=("${build_packages[@]}")

@@ -21,6 +21,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
+#include "logger/net/stationnet.h"
 #include "logger/rig/rigfollow.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
@@ -579,7 +580,8 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Begin(e);
   do {
     MarkEntryLine();
-    if (rig::WaitForKeyFollowingRig(editor == Editor::kCall)) {  // the radio changed band or mode
+    if (rig::WaitForKeyFollowingRig(editor == Editor::kCall,
+                                    [] { net::ServiceNetwork(); })) {  // the radio changed band or mode
       exit_code = kPageBandMode;
       PublishCurrentRecord();
       break;

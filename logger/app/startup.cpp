@@ -30,6 +30,8 @@
 #include "logger/log/qsofrequency.h"
 #include "logger/log/screenlayout.h"
 #include "logger/log/startnotes.h"
+#include "logger/log/stationlog.h"
+#include "logger/net/stationnet.h"
 #include "logger/outputs/contestlog.h"
 #include "logger/rig/frequencyfile.h"
 #include "logger/rig/rigfollow.h"
@@ -137,6 +139,7 @@ void ResetModules() {
   ResetNote();
   ResetEntryLineMark();
   platform::SetSaveSteps(nullptr);
+  net::ResetNetwork();
 }
 
 void StartLogger(int argc, char** argv) {
@@ -176,6 +179,12 @@ void RunLogger() {
   }
   // The entry line opens in the contest's mode; rig control, when on, still decides.
   SetModeIndex(ContestStartMode(Params().ContestModeText.view()));
+  // The other stations' QSOs, counted with the own log.
+  const std::optional<portfile::NetSettings> net_settings = ports::NetSettings();
+  if (net_settings) {
+    net::LoadStationLog(*net_settings);
+    if (station::Count() > 0) RecountStation();
+  }
   rig::LoadQsoFrequencies();
   RegisterSaveSteps();
 
@@ -202,6 +211,7 @@ void RunLogger() {
   StartKeyerDevices();
   InstallKeyerFromParameters();
   StartRigControl();
+  if (net_settings) net::StartNetwork(*net_settings);
   LogStartNotes();
   // Once the keyer thread ran without real-time priority, the operator should know.
   if (!timer::PriorityNote().empty() && !timer::RealTimeGranted()) ShowNote(kNoteRow, kNormalPriorityNote);

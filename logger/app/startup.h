@@ -19,6 +19,7 @@
 // Every module's state back to its start value: the contest parameters and
 // name, the log store (released), the entry line, the keyer and its
 // memories, the tallies, the call database, the command words' settings, the
-// notebook, the printed log's answers, the rig's frequencies. The start-up
+// notebook, the printed log's answers, the rig's frequencies, the station
+// network and the other stations' QSOs. The start-up
 // begins with it, and so does every test fixture. Keyer not installed.
 void ResetModules();

@@ -9,6 +9,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/net/stationnet.h"
 #include "logger/rules/calldatabase.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -45,6 +46,7 @@ std::string SaveContest(QuitSteps* steps) {
   const bool log_saved = SaveLog();
   if (!log_saved) tell("MORLIK ended with " + UnsavedMessage() + ".");
   tell(steps ? steps->SaveCallDatabase() : ::SaveCallDatabase());
+  net::SaveStationLog();
   return told;
 }
 
@@ -97,6 +99,7 @@ void QuitSequence(QuitSteps& steps) {
   // From here the sequence saves; a signal must not save again behind it.
   platform::SetSaveSteps(nullptr);
   const std::string told = SaveContest(&steps);
+  net::StopNetwork();
   const bool lost = !UnsavedQsos().empty();
   ReleaseLog();
   platform::ExitProgram(lost ? 1 : 0, told);

@@ -116,8 +116,9 @@ FollowResult FollowRig(bool call_field) {
   return result;
 }
 
-bool WaitForKeyFollowingRig(bool call_field) {
+bool WaitForKeyFollowingRig(bool call_field, void (*between_keys)()) {
   for (;;) {
+    if (between_keys != nullptr) between_keys();
     const FollowResult f = FollowRig(call_field);
     // A keyer that takes text (WinKeyer, the radio's keyer) reports its link too.
     const std::string keyer_note = textkeyer::TakeNote();

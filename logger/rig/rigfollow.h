@@ -43,7 +43,8 @@ FollowResult FollowRig(bool call_field);
 // up the rig's readings meanwhile (FollowRig; a note goes to the note line
 // and the cursor stays where it was). True when the new QSO's band or mode
 // changed before a key came: the call editor then returns as after a band key.
-bool WaitForKeyFollowingRig(bool call_field);
+// between_keys, when given, runs before every wait (the station network).
+bool WaitForKeyFollowingRig(bool call_field, void (*between_keys)() = nullptr);
 
 // "14025.00": kHz with two decimals.
 std::string KilohertzText(std::uint64_t hz);

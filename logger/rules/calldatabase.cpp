@@ -9,6 +9,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/screenlayout.h"
+#include "logger/log/stationlog.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
@@ -264,6 +265,15 @@ void PartialCheck(std::string_view text) {
     const QsoRecord& r = Slot(i);
     if (!Contains(r.Call.view(), wanted)) continue;
     WriteLine(PartialCheckLine(r));
+    if (++hits % kHitsPerPage != 0) continue;
+    key = ReadKeyCode();
+    ClearWindow();
+  }
+  // The other stations' QSOs, each with its station's letter.
+  for (const station::StationQso* q : station::All()) {
+    if (key == kEsc) break;
+    if (!Contains(q->record.Call.view(), wanted)) continue;
+    WriteLine(std::string(1, q->station) + PartialCheckLine(q->record));
     if (++hits % kHitsPerPage != 0) continue;
     key = ReadKeyCode();
     ClearWindow();

@@ -1,11 +1,16 @@
 // The per-band tallies and the multiplier steps; see scoring.h. Foreground only.
 #include "logger/rules/scoring.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/stationlog.h"
+#include "logger/rules/validation.h"
 #include "platform/console.h"
 #include "toolkit/video.h"
 #include "toolkit/window.h"
@@ -28,11 +33,75 @@ bool ValidBand(int b) { return b >= 1 && b <= kBandCount; }
 
 int BandOf(const QsoRecord& r) { return Countable(r) ? BandPosition(r.Band.view()) : 0; }
 
-void CountQso(const QsoRecord& r) {
+void CountQso(const QsoRecord& r, int points) {
   const int b = BandOf(r);
   if (b == 0) return;
   g_bands[b].qsos = static_cast<std::uint16_t>(g_bands[b].qsos + 1);
-  g_bands[b].points += r.Points;
+  g_bands[b].points += points;
+}
+void CountQso(const QsoRecord& r) { CountQso(r, r.Points); }
+
+// The province of r into its band's list when it is new there.
+bool EnterMult(const QsoRecord& r) {
+  const int b = BandOf(r);
+  if (b == 0) return false;
+  BandTally& t = g_bands[b];
+  for (int i = 1; i <= kProvinceSlots; ++i) {
+    if (t.worked[i] == r.Prov) return false;
+    if (t.worked[i].empty()) {
+      t.worked[i] = r.Prov.view();
+      ++t.mult_count;
+      return true;
+    }
+  }
+  return false;
+}
+
+// One QSO of the station in its time order: an own slot or another station's.
+struct StationItem {
+  std::string key;
+  char station;
+  std::uint16_t nr;
+  const QsoRecord* record;
+  std::uint16_t own_slot;  // 0 for another station's
+};
+
+// Every tally from the own log and the other stations' QSOs together; the
+// own slots' Mult marks as CheckNewMult sets them. Returns whether own slot
+// n was a new multiplier.
+bool RebuildStationTallies(std::uint16_t n) {
+  std::vector<StationItem> items;
+  const std::vector<const station::StationQso*> others = station::All();
+  items.reserve(NextQso() + others.size());
+  const char own = station::OwnStation();
+  for (std::uint16_t j = 1; j < NextQso(); ++j)
+    items.push_back({station::TimeKey(Slot(j)), own, j, &Slot(j), j});
+  for (const station::StationQso* q : others)
+    items.push_back({station::TimeKey(q->record), q->station, q->nr, &q->record, 0});
+  std::stable_sort(items.begin(), items.end(), [](const StationItem& a, const StationItem& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.station != b.station) return a.station < b.station;
+    return a.nr < b.nr;
+  });
+  ZeroTallies();
+  std::unordered_set<std::string> worked;
+  bool mark = false;
+  for (const StationItem& item : items) {
+    const QsoRecord& r = *item.record;
+    std::string dupe = DupeKey(r.Call.view());
+    dupe += '|';
+    dupe += r.Band.view();
+    dupe += r.Mode.view();
+    const bool first = worked.insert(std::move(dupe)).second;
+    CountQso(r, first ? r.Points : 0);
+    if (item.own_slot == 0) {
+      EnterMult(r);
+      continue;
+    }
+    const bool is_new = CheckNewMult(item.own_slot);
+    if (item.own_slot == n) mark = is_new;
+  }
+  return mark;
 }
 
 // Column 56 of the entry row; the log window is current.
@@ -110,7 +179,23 @@ void TallyLoadedRecord(std::uint16_t k) {
 }
 
 void TallyLoadedLog() {
+  if (station::Count() > 0) {
+    RebuildStationTallies(0);
+    return;
+  }
   for (std::uint16_t k = 1; k < NextQso(); ++k) TallyLoadedRecord(k);
+}
+
+void RecountStation() {
+  if (station::Count() > 0) {
+    RebuildStationTallies(0);
+    return;
+  }
+  ZeroTallies();
+  for (std::uint16_t j = 1; j < NextQso(); ++j) {
+    CountQso(Slot(j));
+    CheckNewMult(j);
+  }
 }
 
 namespace {
@@ -128,8 +213,17 @@ void AddBandQso(int band) {
 void RecountLog(std::uint16_t n) {
   ShowMessageBox(kCheckX, kCheckY, kCheckText, kCheckColour);
   if (EntryFlags().duplicate) Slot(n).Points = 0;
-  ZeroTallies();
   std::string mark = "  ";
+  if (station::Count() > 0) {
+    QsoRecord& r = Slot(n);
+    const bool is_new = RebuildStationTallies(n);
+    if (is_new) r.Mult = r.Prov.view();
+    mark = is_new ? r.Prov.str() : "  ";
+    ClosePopup();
+    ShowMultColumn(mark);
+    return;
+  }
+  ZeroTallies();
   for (std::uint16_t j = 1; j < NextQso(); ++j) {
     QsoRecord& r = Slot(j);
     CountQso(r);

@@ -13,6 +13,15 @@
 // tables) touches no tally: it is never a new multiplier and counts no QSO
 // and no point. A band list never takes a thirteenth province.
 //
+// With a station network, the tallies count the whole station: the own log
+// and the other stations' QSOs (stationlog.h) in the station's time order
+// (date and time, then station letter, then number), the same order on every
+// computer. A QSO counts its Points unless a QSO before it in that order has
+// the same station on the same band and mode (so two computers that work
+// one station each before hearing of the other agree that one of them is a
+// duplicate), and a province is a multiplier once per band for the station.
+// Without any other station's QSO everything is counted as above.
+//
 // Callers: the start-up, the entry loop, the province field editor
 // (ShowNeeded), the statistics panel and the command words. Foreground only.
 #pragma once
@@ -67,6 +76,8 @@ void AddBandQso(int band);
 // slots 1..NextQso - 1 under the "QRX - log check.." box; only slot n's mark is
 // set anew, and its multiplier column on the entry row shows it (or blanks).
 void RecountLog(std::uint16_t n);
+// After the other stations' QSOs changed: all tallies rebuilt, no box, no mark.
+void RecountStation();
 
 // Top row of the dupe window from column 13: the quoted province and the
 // bands it is still needed on, in the colours in effect.

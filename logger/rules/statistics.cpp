@@ -12,6 +12,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
+#include "logger/log/stationlog.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "platform/console.h"
@@ -52,7 +53,7 @@ void DrawFixedTexts() {
   PutText(3, 21, "DB SIZE");
 }
 
-std::string Rate(std::uint16_t n, std::int32_t time) {
+std::string Rate(std::uint32_t n, std::int32_t time) {
   if (time < 65536) return Number(n, 5);
   std::string text;
   FormatReal(text, n / (time / 65535.0), 5, 1);
@@ -90,10 +91,16 @@ std::array<int, 24> QsosPerHour() {
     const int h = UtcHour(r.Utc.view());
     if (Countable(r) && h >= 0) ++count[static_cast<std::size_t>(h)];
   }
+  for (const station::StationQso* q : station::All()) {
+    const int h = UtcHour(q->record.Utc.view());
+    if (Countable(q->record) && h >= 0) ++count[static_cast<std::size_t>(h)];
+  }
   return count;
 }
 
-void ShowStatistics(std::uint16_t n) {
+void ShowStatistics(std::uint16_t own) {
+  // With a station network the QSO count and the rate are the station's.
+  const auto n = static_cast<std::uint32_t>(own + station::Count());
   SetBackground(kCyan);
   screen::SelectWindow(screen::kStatisticsPanel);
   ClearWindow();
@@ -145,12 +152,13 @@ void ShowHourChart() {
 
 void ShowBandModeChart() {
   std::array<std::array<int, kModeCount + 1>, kBandCount + 1> count{};
-  for (std::uint16_t j = 1; j < NextQso(); ++j) {
-    const QsoRecord& r = Slot(j);
-    if (!Countable(r)) continue;
+  auto add = [&count](const QsoRecord& r) {
+    if (!Countable(r)) return;
     ++count[static_cast<std::size_t>(BandPosition(r.Band.view()))]
            [static_cast<std::size_t>(ModePosition(r.Mode.view()))];
-  }
+  };
+  for (std::uint16_t j = 1; j < NextQso(); ++j) add(Slot(j));
+  for (const station::StationQso* q : station::All()) add(q->record);
   int top = 0;
   for (int b = 1; b <= kBandCount; ++b)
     for (int m = 1; m <= kModeCount; ++m) top = std::max(top, count[b][m]);

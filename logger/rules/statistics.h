@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <string_view>
 
-// Redraws the panel; n is the number of QSOs to show.
+// Redraws the panel; n is the number of own QSOs to show (the other
+// stations' QSOs of a station network are added, and counted in the charts).
 void ShowStatistics(std::uint16_t n);
 
 // " QSOs - HOUR ": until a key is pressed (the key is consumed).

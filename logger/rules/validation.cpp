@@ -8,6 +8,7 @@
 #include "logger/keyer/memories.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/stationlog.h"
 #include "platform/console.h"
 #include "toolkit/colours.h"
 #include "toolkit/window.h"
@@ -33,6 +34,8 @@ constexpr int kCwColumn = 5, kSsbColumn = 31;
 constexpr std::string_view kDupeMark = " DUPE ";
 constexpr int kDupeMarkColumn = 2;
 static_assert(kDupeMarkColumn + kDupeMark.size() <= kDupeHeader.find_first_not_of(' ') + 1);
+constexpr int kStationDupeColumn = 40;
+static_assert(kStationDupeColumn > kUnvalidColumn + 14 && kStationDupeColumn + 6 < 48);
 
 // The dupe window column of a mode, 0 for a mode that has none.
 int ModeColumn(std::string_view mode) {
@@ -134,6 +137,27 @@ bool CheckDupe(std::string_view call, std::string_view band, std::string_view mo
     // Written without wrap: a long call in the SSB column ends on the
     // window's last cell, and on the last row a wrap would scroll it.
     PutText(column, row, DupeLine(r));
+  }
+  char found_at = 0;
+  for (const station::StationQso* q : station::All()) {
+    const QsoRecord& r = q->record;
+    const int row = 1 + BandPosition(r.Band.view());
+    const int column = ModeColumn(r.Mode.view());
+    if (row == 1 || column == 0 || key != DupeKey(r.Call.view())) continue;
+    if (band == r.Band.view() && mode == r.Mode.view()) {
+      if (!found) RedirectToDupeMessage();
+      SetTextColour(kLightRed);
+      found = true;
+      if (found_at == 0) found_at = q->station;
+    } else {
+      SetTextColour(kWhite);
+    }
+    // The other station's letter before its number.
+    PutText(column, row, std::string(1, q->station) + DupeLine(r));
+  }
+  if (found_at != 0) {  // on the header row, between "unvalid QSO..." and SSB
+    SetTextColour(kLightRed);
+    PutText(kStationDupeColumn, 1, "DUPE:" + std::string(1, found_at));
   }
   if (found) {
     SetBackground(kRed);

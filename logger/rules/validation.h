@@ -10,6 +10,10 @@
 // with slots 1..CurQso - 1 only, so a re-edited QSO meets only the QSOs
 // logged before it.
 //
+// With a station network the other stations' QSOs (stationlog.h) are checked
+// too: each shows with its station's letter before its number, and a
+// duplicate of one names its station on the window's top row ("DUPE:B").
+//
 // Callers: the entry loop (after the call field is left), the call field
 // editor on Ins, start-up (the empty window: call "PA", empty band and mode).
 // Foreground only; no state beyond the window's content on screen.

@@ -197,3 +197,46 @@ TEST(PortFile, RigLineOpensAHamlibModelDirectly) {
 }
 
 }  // namespace
+
+TEST(PortFile, NetLinesGiveTheBrokerAndTheStationLetter) {
+  struct Row {
+    const char* text;
+    const char* host;  // nullptr: no station network, with a note
+    int port;
+    bool tls;
+    char station;
+  };
+  const Row rows[] = {
+      {"NET=127.0.0.1\nSTATION=a\n", "127.0.0.1", 1883, false, 'A'},
+      {"net = broker.lan:1884\nstation = 7 # the run station\n", "broker.lan", 1884, false, '7'},
+      {"NET=mqtts://broker.lan\nSTATION=B\nNETCA=ca.pem\n", "broker.lan", 8883, true, 'B'},
+      {"NET=[::1]:1999\nSTATION=C\n", "::1", 1999, false, 'C'},
+      {"NET=127.0.0.1\n", nullptr, 0, false, 0},                                // no letter
+      {"STATION=A\n", nullptr, 0, false, 0},                                    // no broker
+      {"NET=127.0.0.1\nSTATION=AB\n", nullptr, 0, false, 0},                    // two letters
+      {"NET=127.0.0.1\nSTATION=-\n", nullptr, 0, false, 0},                     // no letter or digit
+      {"NET=127.0.0.1:0\nSTATION=A\n", nullptr, 0, false, 0},                   // bad port
+      {"NET=mqtts://broker.lan\nSTATION=B\n", nullptr, 0, false, 0},            // TLS without a CA file
+      {"NET=127.0.0.1\nSTATION=A\nNETPASS=\n", "127.0.0.1", 1883, false, 'A'},  // empty file refused alone
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const portfile::Parsed p = portfile::Parse(r.text);
+    if (r.host == nullptr) {
+      EXPECT_FALSE(p.net.has_value());
+      EXPECT_FALSE(p.notes.empty());
+      continue;
+    }
+    ASSERT_TRUE(p.net.has_value());
+    EXPECT_EQ(r.host, p.net->host);
+    EXPECT_EQ(r.port, p.net->port);
+    EXPECT_EQ(r.tls, p.net->tls);
+    EXPECT_EQ(r.station, p.net->station);
+  }
+  const portfile::Parsed full =
+      portfile::Parse("NET=127.0.0.1\nSTATION=A\nNETUSER=op1\nNETPASS=/home/op/.pass\n");
+  ASSERT_TRUE(full.net.has_value());
+  EXPECT_EQ("op1", full.net->user);
+  EXPECT_EQ("/home/op/.pass", full.net->pass_file);
+  EXPECT_TRUE(full.notes.empty());
+}

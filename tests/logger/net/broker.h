@@ -1,0 +1,116 @@
+// A private MQTT broker for the station network's tests: Debian's mosquitto
+// on 127.0.0.1 and a free port, with its own configuration and persistence
+// folder inside the test's folder, started and ended (by its PID) by the
+// test. mosquitto_pub and mosquitto_sub play the other computers of the
+// station. All come from scripts/install-deps.sh; without them a test is
+// skipped on a developer's machine and fails in CI.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/findtool.h"
+#include "tests/logger/rig/rigctld.h"
+
+namespace brokertest {
+
+inline std::string Mosquitto() {
+  std::string tool = testtools::FindTool("mosquitto");
+  if (tool.empty() && access("/usr/sbin/mosquitto", X_OK) == 0) tool = "/usr/sbin/mosquitto";
+  return tool;
+}
+
+#define BROKERTEST_REQUIRE_MOSQUITTO()                                                               \
+  do {                                                                                               \
+    if (brokertest::Mosquitto().empty() || testtools::FindTool("mosquitto_pub").empty() ||           \
+        testtools::FindTool("mosquitto_sub").empty()) {                                              \
+      if (std::getenv("CI") != nullptr) FAIL() << "mosquitto missing: mosquitto, mosquitto-clients"; \
+      GTEST_SKIP() << "mosquitto missing (scripts/install-deps.sh)";                                 \
+    }                                                                                                \
+  } while (false)
+
+class Broker {
+ public:
+  explicit Broker(std::filesystem::path dir) : dir_(std::move(dir)) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~Broker() { Stop(); }
+  int port() const { return port_; }
+
+  // Starts on port (a free one when 0), keeping what the folder holds.
+  bool Start(int port = 0) {
+    if (port != 0) port_ = port;
+    if (port_ == 0) port_ = rigtest::FreePort();
+    const std::filesystem::path conf = dir_ / "mosquitto.conf";
+    std::ofstream out(conf);
+    const passwd* me = getpwuid(getuid());
+    out << "listener " << port_ << " 127.0.0.1\n"
+        << "allow_anonymous true\n"
+        << "persistence true\n"
+        << "persistence_location " << dir_.string() << "/\n"
+        << "autosave_interval 60\n"
+        << "log_dest none\n";
+    if (me != nullptr) out << "user " << me->pw_name << "\n";
+    out.close();
+    pid_ = rigtest::Spawn({Mosquitto(), "-c", conf.string()});
+    if (pid_ < 0) return false;
+    return rigtest::Eventually([&] { return rigtest::Accepts(port_); }, std::chrono::seconds(10));
+  }
+  // The broker ends at once, as in a power cut: what it had not saved is lost.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    rigtest::WaitExit(pid_);
+    pid_ = -1;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    rigtest::WaitExit(pid_);
+    pid_ = -1;
+  }
+
+  // mosquitto_pub: one message, QoS 1.
+  bool Publish(const std::string& topic, const std::string& payload, bool retained = true) const {
+    std::vector<std::string> args = {testtools::FindTool("mosquitto_pub"),
+                                     "-h",
+                                     "127.0.0.1",
+                                     "-p",
+                                     std::to_string(port_),
+                                     "-q",
+                                     "1",
+                                     "-t",
+                                     topic,
+                                     "-m",
+                                     payload};
+    if (retained) args.push_back("-r");
+    const pid_t pid = rigtest::Spawn(args);
+    return pid > 0 && rigtest::WaitExit(pid) == 0;
+  }
+  // The retained message of a topic ("" when there is none).
+  std::string Retained(const std::string& topic) const {
+    const std::filesystem::path out = dir_ / "sub.out";
+    const std::string cmd = testtools::FindTool("mosquitto_sub") + " -h 127.0.0.1 -p " +
+                            std::to_string(port_) + " -t '" + topic + "' -C 1 -W 2 --retained-only > '" +
+                            out.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return "";
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace brokertest

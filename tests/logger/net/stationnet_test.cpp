@@ -1,0 +1,207 @@
+// The station network against a real, private mosquitto: this process is
+// station B (headless, in-process); mosquitto_pub and mosquitto_sub stand in
+// for the station's other computers.
+#include "logger/net/stationnet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "logger/app/startup.h"
+#include "logger/log/contest.h"
+#include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
+#include "logger/log/stationlog.h"
+#include "logger/rules/scoring.h"
+#include "platform/notes.h"
+#include "tests/logger/net/broker.h"
+#include "tests/logger/tempdir.h"
+
+namespace {
+
+using net::NetState;
+
+// A well-formed QSO line of another station.
+std::string Line(char letter, int nr, std::uint64_t version, std::string_view call,
+                 std::string_view prov = "NH", std::string_view band = "80 ") {
+  return "1|" + std::string(1, letter) + "|" + std::to_string(nr) + "|" + std::to_string(version) +
+         "|020127|1200|" + std::string(band) + "|" + std::string(call) + "|599|599|" + std::string(prov) +
+         "|CW |" + std::string(prov) + "|1";
+}
+
+class StationNet : public testdir::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    ResetModules();
+    SetContestName("VARN");
+    SetQsoCapacity(3001);
+    AllocateLog();
+    SelectLogWindow();
+    broker_ = std::make_unique<brokertest::Broker>(dir_ / "broker");
+    settings_.host = "127.0.0.1";
+    settings_.station = 'B';
+  }
+  void TearDown() override {
+    net::ResetNetwork();
+    broker_.reset();
+    ResetModules();
+    InTempDir::TearDown();
+  }
+  void Start() {
+    settings_.port = broker_->port();
+    net::LoadStationLog(settings_);
+    net::StartNetwork(settings_);
+  }
+  // Services the network as the key wait does, until done() or 8 s.
+  bool Until(const std::function<bool()>& done) {
+    return rigtest::Eventually([&] {
+      net::ServiceNetwork();
+      return done();
+    });
+  }
+  // A new QSO on the entry line, logged.
+  void LogOwn(std::string_view call, std::string_view prov) {
+    QsoRecord& r = CurrentRecord();
+    r.Call = call;
+    r.Band = "40 ";
+    r.Mode = "CW ";
+    r.Rs = "599";
+    r.Rr = "599";
+    r.Prov = prov;
+    r.Date = "020127";
+    r.Utc = "1300";
+    r.Points = 1;
+    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
+    SetNextQso(CurQso());
+  }
+  static bool Noted(std::string_view text) {
+    const auto& lines = notes::ThisRun();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  std::unique_ptr<brokertest::Broker> broker_;
+  portfile::NetSettings settings_;
+};
+
+TEST_F(StationNet, OthersQsosAreCountedAndKeptAndOwnQsosPublished) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  ASSERT_TRUE(broker_->Start());
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/qso/1", Line('A', 1, 5, "PA0AAA", "GR")));
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && station::Count() == 1; }));
+  EXPECT_EQ(1, BandQsos(2));  // counted on 80 m
+  EXPECT_EQ(1, MultCount(2));
+
+  // A re-edit at A replaces the QSO; the old version arriving late changes nothing.
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/qso/1", Line('A', 1, 9, "PA0AAB", "GR")));
+  ASSERT_TRUE(Until([] { return station::All().size() == 1 && station::All()[0]->record.Call == "PA0AAB"; }));
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/qso/1", Line('A', 1, 5, "PA0AAA", "GR"), false));
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/C/qso/2", Line('C', 2, 1, "PA0CCC", "NH", "40 ")));
+  ASSERT_TRUE(Until([] { return station::Count() == 2; }));
+  EXPECT_EQ("PA0AAB", station::All()[0]->record.Call.view());
+
+  // Own QSOs go out, retained, and are acknowledged.
+  LogOwn("PA0BBB", "UT");
+  ASSERT_TRUE(Until([] { return net::ToSend() == 0; }));
+  std::string why;
+  const auto mine = station::DecodeQso(broker_->Retained("morlik/VARN/B/qso/1"), &why);
+  ASSERT_TRUE(mine.has_value()) << why;
+  EXPECT_EQ("PA0BBB", mine->record.Call.view());
+  EXPECT_NE(std::string::npos, net::StatusText().find("NET up B AC 0 to send")) << net::StatusText();
+
+  // A restart with the broker gone still counts the others' QSOs.
+  net::StopNetwork();
+  broker_->Stop();
+  net::ResetNetwork();
+  EXPECT_EQ(0u, station::Count());
+  settings_.port = broker_->port();
+  net::LoadStationLog(settings_);
+  EXPECT_EQ(2u, station::Count());
+  EXPECT_EQ("PA0AAB", station::All()[0]->record.Call.view());
+}
+
+TEST_F(StationNet, BadInputIsDroppedWithANoteAndNeverCounted) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  ASSERT_TRUE(broker_->Start());
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp; }));
+  struct Row {
+    std::string topic, payload, note;
+  };
+  const Row rows[] = {
+      {"morlik/VARN/A/qso/1", "garbage", "wrong number of fields"},
+      {"morlik/VARN/A/qso/2", Line('A', 3, 1, "PA0LIE"), "differs from the topic"},
+      {"morlik/VARN/A/qso/4", Line('C', 4, 1, "PA0LIE"), "differs from the topic"},
+      {"morlik/VARN/A/qso/5", Line('A', 5, 1, "PA0\x1b[2J"), "control character"},
+      {"morlik/VARN/A/qso/6", std::string(600, 'x'), "payload too long"},
+      {"morlik/VARN/A/frob", "x", "unknown topic"},
+      {"morlik/VARN/ab/qso/1", Line('A', 1, 1, "PA0XX"), "no station letter"},
+      {"morlik/VARN/A/status", "1|maybe", "status not understood"},
+  };
+  for (const Row& r : rows) ASSERT_TRUE(broker_->Publish(r.topic, r.payload, false)) << r.topic;
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/qso/9", Line('A', 9, 1, "PA0OK")));
+  ASSERT_TRUE(Until([] { return station::Count() == 1; }));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.topic);
+    EXPECT_TRUE(Noted(r.note));
+  }
+  EXPECT_EQ("PA0OK", station::All()[0]->record.Call.view());
+  // Nothing raw on the screen, and the log holds no other station's QSO.
+  EXPECT_EQ(std::string::npos, headless::Dump().find("PA0LIE"));
+  EXPECT_EQ(1, NextQso());
+}
+
+TEST_F(StationNet, TheSameLetterOnASecondComputerIsRefused) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  ASSERT_TRUE(broker_->Start());
+  // Another computer holds B since long before this one started.
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/B/claim", "1|shack2:/home/op/varn|1000"));
+  LogOwn("PA0BBB", "UT");
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kRefused; }));
+  EXPECT_TRUE(Noted("letter B is held by shack2:/home/op/varn"));
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET OFF: LETTER B IN USE")) << headless::Dump();
+  EXPECT_EQ("1|shack2:/home/op/varn|1000", broker_->Retained("morlik/VARN/B/claim"));
+  EXPECT_EQ("", broker_->Retained("morlik/VARN/B/qso/1"));  // it published no QSO
+}
+
+TEST_F(StationNet, ABrokerDownAtStartAndKilledLaterLosesNothing) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  const int port = rigtest::FreePort();
+  broker_->Start(port);
+  broker_->Kill();
+  Start();  // nobody listens
+  LogOwn("PA0BBB", "UT");
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kDown || net::State() == NetState::kConnecting; }));
+  net::ServiceNetwork();
+  EXPECT_EQ(1u, net::ToSend());
+  ASSERT_TRUE(broker_->Start(port));
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && net::ToSend() == 0; }));
+  EXPECT_NE("", broker_->Retained("morlik/VARN/B/qso/1"));
+
+  // kill -9: the broker loses what it had not saved; the station publishes
+  // everything again when it is back.
+  LogOwn("PA0BCB", "DR");
+  ASSERT_TRUE(Until([] { return net::ToSend() == 0; }));
+  broker_->Kill();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kDown; }));
+  ASSERT_TRUE(broker_->Start(port));
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && net::ToSend() == 0; }));
+  std::string why;
+  for (int nr : {1, 2}) {
+    const std::string topic = "morlik/VARN/B/qso/" + std::to_string(nr);
+    std::string got;
+    ASSERT_TRUE(rigtest::Eventually([&] { return !(got = broker_->Retained(topic)).empty(); })) << topic;
+    EXPECT_TRUE(station::DecodeQso(got, &why).has_value()) << why;
+  }
+}
+
+TEST(StationTopics, ContestNamesCannotHoldWildcards) {
+  EXPECT_EQ("morlik/VARN/", net::TopicPrefix("VARN"));
+  EXPECT_EQ("morlik/A_B_C_/", net::TopicPrefix("A+B#C/"));
+}
+
+}  // namespace
