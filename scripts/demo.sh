@@ -8,6 +8,11 @@
 # scripts/demo.sh --labels starts the QSL label printer in the same folder
 # instead; a demo folder without a log, or with the empty log of a demo run
 # that logged nothing, first gets a DEMO.LOG of a few QSOs.
+#
+# scripts/demo.sh --station starts a private MQTT broker (mosquitto, on
+# 127.0.0.1 and a free port) and two computers of one station, A and B, in
+# the folders demo/station/A and demo/station/B, as two windows of a tmux
+# session: a QSO logged on A is a dupe on B. The broker ends with the session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,6 +31,39 @@ done
 
 mkdir -p demo
 cd demo
+if [ "${1:-}" = "--station" ]; then
+  mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+  mkdir -p station/broker
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  {
+    echo "listener $port 127.0.0.1"
+    echo "allow_anonymous true"
+    echo "persistence true"
+    echo "persistence_location $(pwd)/station/broker/"
+    echo "log_dest file $(pwd)/station/broker/mosquitto.log"
+    echo "user $(id -un)"
+  } > station/broker/mosquitto.conf
+  "$mosquitto" -c station/broker/mosquitto.conf &
+  broker=$!
+  trap 'kill "$broker" 2>/dev/null' EXIT
+  for letter in A B; do
+    mkdir -p "station/$letter"
+    printf 'COM1=sim\nNET=127.0.0.1:%s\nSTATION=%s\n' "$port" "$letter" > "station/$letter/PORTS.CFG"
+    printf '%s\r\n' PA6MOR CW "OPERATOR $letter" "" "" MOMB 1020 "CQ TEST PA6MOR" "" "TU PA6MOR" PA6MOR "" \
+      "" "" "" "" "" "" "" 0 0 FALSE > "station/$letter/DEMO.PAR"
+  done
+  session=morlik-station-$$
+  socket=$(pwd)/station/tmux.sock
+  tmux -S "$socket" new-session -d -s "$session" -n A -x 80 -y 25 -c "$(pwd)/station/A" "$root/build/release/morlik DEMO"
+  tmux -S "$socket" new-window -t "$session" -n B -c "$(pwd)/station/B" "$root/build/release/morlik DEMO"
+  tmux -S "$socket" select-window -t "$session:A"
+  echo "Two stations of one contest on a private broker (port $port). Log a QSO on A,"
+  echo "then type the same call on B: it is a dupe there. Ctrl-b n / Ctrl-b p switch"
+  echo "between A and B; quit both loggers (Alt-X) to end."
+  sleep 2
+  tmux -S "$socket" attach -t "$session"
+  exit 0
+fi
 if [ ! -f PORTS.CFG ]; then
   cat > PORTS.CFG <<'CFG'
 # Demo ports: simulated, every key-line change is written to the .key files.

@@ -3,6 +3,7 @@
 // the keyer lock held for each change.
 #include "logger/commands/commandwords.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "logger/commands/clockdialog.h"
@@ -15,6 +16,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/net/stationnet.h"
 #include "logger/outputs/adif.h"
 #include "logger/outputs/cabrillo.h"
 #include "logger/outputs/contestlog.h"
@@ -311,6 +313,37 @@ void ListProvinces(std::string_view) {
   SelectLogWindow();
 }
 
+// NET: the station network's computers, this one first, until a key.
+void ShowNetwork(std::string_view) {
+  if (!net::NetworkOn()) {
+    ShowNote(kNoteRow, "NET off: no NET= in the port file");
+    return;
+  }
+  const std::uint16_t shape = BiosCursorShape();
+  CursorHide();
+  SetBackground(kBlue);
+  OpenPopup(4, 6, 77, 18, " STATION NETWORK ", 11, 12);
+  ClearWindow();
+  SetTextColour(kWhite);
+  WriteLine(" " + net::StatusText());
+  WriteLine(" ST OPERATOR            BAND MODE   FREQ kHz   QSOs LINK LAST HEARD");
+  for (const net::StationRow& r : net::Stations()) {
+    char line[96];
+    const std::string khz =
+        r.hz == 0 ? "-" : std::to_string(r.hz / 1000) + "." + std::to_string(r.hz % 1000 / 100);
+    std::snprintf(line, sizeof line, " %c%c %-18.18s %-4.4s %-4.4s %11.11s %6zu %-4s %s", r.letter,
+                  r.own ? '*' : ' ', r.op.c_str(), r.band.c_str(), r.mode.c_str(), khz.c_str(), r.qsos,
+                  r.on ? "on" : "off", r.last_heard.c_str());
+    WriteLine(line);
+  }
+  ReadKeyCode();
+  ClosePopup();
+  SetBackground(kGreen);
+  FlushKeyboard();
+  BiosSetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
+  SelectLogWindow();
+}
+
 void ShowFreeSlots(std::string_view) {
   const int free = QsoCapacity() - NextQso() + 1;
   ShowBottomNote(38, "  Memory available for " + std::to_string(free) + " QSO`s");
@@ -359,8 +392,9 @@ constexpr Word kWords[] = {
     {"LOG/RES", Match::kExact, Outcome::kRefillWhenFixed, WriteResults},
     {"MEM", Match::kExact, Outcome::kRefillWhenFixed, ShowFreeSlots},
     {"CABRILLO", Match::kExact, Outcome::kRefillWhenFixed, WriteCabrillo},
+    {"NET", Match::kExact, Outcome::kRefillWhenFixed, ShowNetwork},
 };
-static_assert(std::size(kWords) == 21, "one row per command word");
+static_assert(std::size(kWords) == 22, "one row per command word");
 
 constexpr bool Matches(const Word& w, std::string_view text) {
   switch (w.match) {

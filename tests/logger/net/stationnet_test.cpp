@@ -9,6 +9,7 @@
 #include <string>
 
 #include "logger/app/startup.h"
+#include "logger/commands/commandwords.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -111,6 +112,17 @@ TEST_F(StationNet, OthersQsosAreCountedAndKeptAndOwnQsosPublished) {
   ASSERT_TRUE(mine.has_value()) << why;
   EXPECT_EQ("PA0BBB", mine->record.Call.view());
   EXPECT_NE(std::string::npos, net::StatusText().find("NET up B AC 0 to send")) << net::StatusText();
+
+  // The word NET lists the computers, this one first.
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/status", "1|on|PA3OPA|80 |CW |3525000|1", false));
+  ASSERT_TRUE(Until([] { return net::Stations().size() == 3 && net::Stations()[1].on; }));
+  headless::Run([] { RunCommandWord("NET"); });
+  const std::string screen = headless::Dump();
+  EXPECT_NE(std::string::npos, screen.find(" B*")) << screen;
+  EXPECT_NE(std::string::npos, screen.find(" A  PA3OPA             80   CW        3525.0      1 on"))
+      << screen;
+  EXPECT_NE(std::string::npos, screen.find(" C                                         -      1 off"))
+      << screen;
 
   // A restart with the broker gone still counts the others' QSOs.
   net::StopNetwork();
