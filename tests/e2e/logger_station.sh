@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# End-to-end test of the station network: three loggers (A, B, C), each in
+# its own folder and tmux window of one private tmux server, on a private
+# mosquitto (127.0.0.1, a free port, its own config and persistence folder).
+# C reaches the broker through a TCP proxy this test starts and stops. A QSO
+# on A is a dupe on B; a province A worked is no new multiplier for C; then
+# the faults: C cut off while all three log, the broker killed with kill -9
+# and restarted, B killed with kill -9 right after a QSO and started again,
+# C started while the broker is down. After each fault all three show the
+# same QSO count and score, and each log holds its own QSOs only.
+#   usage: logger_station.sh BUILD_DIR
+set -u
+
+build=${1:?usage: logger_station.sh BUILD_DIR}
+bin=$build/morlik
+# shellcheck source=lib/require.sh
+. "$(dirname "$0")/lib/require.sh"
+mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+[ -x "$mosquitto" ] || mosquitto=mosquitto
+require_tools tmux python3 "$mosquitto"
+[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
+bin=$(cd "$(dirname "$bin")" && pwd)/morlik
+
+export LANG=C.UTF-8
+export MORLIK_SOUND=off
+work=$(mktemp -d)
+export XDG_STATE_HOME=$work/state
+sock="morlik-station-$$-$RANDOM"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+broker_pid=
+proxy_pid=
+stop_broker() { [ -n "$broker_pid" ] && kill -9 "$broker_pid" 2>/dev/null && wait "$broker_pid" 2>/dev/null; broker_pid=; }
+stop_proxy() { [ -n "$proxy_pid" ] && kill -9 "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null; proxy_pid=; }
+# The loggers save their files when their terminal goes; the folder goes after them.
+end_loggers() {
+  local pids i
+  pids=$(tm list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  tm kill-server >/dev/null 2>&1
+  for i in $(seq 1 100); do
+    kill -0 $pids 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
+trap 'end_loggers; stop_proxy; stop_broker; rm -rf "$work"' EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+proxy_port=$(free_port)
+mkdir -p "$work/broker"
+cat > "$work/broker/mosquitto.conf" <<EOF
+listener $port 127.0.0.1
+allow_anonymous true
+persistence true
+persistence_location $work/broker/
+autosave_interval 60
+log_dest none
+user $(id -un)
+EOF
+accepts() { python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $1), 0.2)" 2>/dev/null; }
+start_broker() {
+  "$mosquitto" -c "$work/broker/mosquitto.conf" >/dev/null 2>&1 &
+  broker_pid=$!
+  local i
+  for i in $(seq 1 50); do accepts "$port" && return 0; sleep 0.1; done
+  echo "FAIL: mosquitto does not listen on $port"
+  exit 1
+}
+# A TCP proxy for C: killing it cuts C off, as a broken link would.
+start_proxy() {
+  python3 - "$proxy_port" "$port" <<'PY' &
+import socket, sys, threading
+listen = socket.socket()
+listen.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listen.bind(("127.0.0.1", int(sys.argv[1])))
+listen.listen(8)
+def pipe(a, b):
+    try:
+        while True:
+            data = a.recv(65536)
+            if not data:
+                break
+            b.sendall(data)
+    except OSError:
+        pass
+    for s in (a, b):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+while True:
+    client, _ = listen.accept()
+    try:
+        server = socket.create_connection(("127.0.0.1", int(sys.argv[2])))
+    except OSError:
+        client.close()
+        continue
+    threading.Thread(target=pipe, args=(client, server), daemon=True).start()
+    threading.Thread(target=pipe, args=(server, client), daemon=True).start()
+PY
+  proxy_pid=$!
+  local i
+  for i in $(seq 1 50); do accepts "$proxy_port" && return 0; sleep 0.1; done
+  echo "FAIL: the proxy does not listen"
+  exit 1
+}
+
+# One folder per computer; C's broker is the proxy.
+for s in A B C; do
+  mkdir -p "$work/$s"
+  p=$port
+  [ "$s" = C ] && p=$proxy_port
+  printf 'COM1=sim\nNET=127.0.0.1:%s\nSTATION=%s\n' "$p" "$s" > "$work/$s/PORTS.CFG"
+  lines=("PA6MOR" "CW" "OP $s" "" "" "MOMB" "1020" "CQ TEST" "" "TU" "" "" "" "" "" "" "" "" "" "0" "0" "FALSE")
+  printf '%s\r\n' "${lines[@]}" > "$work/$s/VARN.PAR"
+done
+run() { echo "cd $(printf '%q' "$work/$1") && exec $(printf '%q' "$bin") VARN"; }
+
+# Screen and keys of one computer.
+scr() { tm capture-pane -p -t "st:$1"; }
+keys() { local s=$1; shift; tm send-keys -t "st:$s" "$@"; }
+fail_at() { echo "FAIL: $2"; echo "--- $1 shows:"; scr "$1"; exit 1; }
+wait_on() { # computer text [tries of 0.1 s]
+  local i
+  for i in $(seq 1 "${3:-100}"); do
+    scr "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_re() { # computer regex
+  local i
+  for i in $(seq 1 100); do
+    scr "$1" | grep -qE -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_on() { # computer: through the help pages and the clock dialog
+  wait_on "$1" " H E L P " || fail_at "$1" "no help pages at start"
+  keys "$1" Escape
+  wait_on "$1" "GMT OK?" || fail_at "$1" "no clock dialog"
+  sleep 0.2
+  keys "$1" Escape
+  sleep 0.3
+}
+log_on() { # computer nr call prov: a new QSO on the default band and mode
+  wait_re "$1" "^. +$2 +[0-9 ]+ +20 " || fail_at "$1" "no entry line for QSO $2"
+  keys "$1" "$3" Enter
+  sleep 0.2
+  keys "$1" Enter Enter "$4" Enter
+  wait_re "$1" "^. +$2 [0-9]{4} " || fail_at "$1" "QSO $2 was not logged"
+}
+# The statistics panel's QSO count and score.
+tally() { scr "$1" | sed -n -e 's/.*#QSO  *\([0-9]*\) *$/Q\1/p' -e 's/.*SCORE  *\([0-9]*\) *$/S\1/p' | tr '\n' ' '; }
+trials=0
+converged() { # expected QSO count: all three agree on it and on the score
+  local i a
+  trials=$((trials + 1))
+  for i in $(seq 1 150); do
+    a=$(tally A)
+    if [ "$a" = "$(tally B)" ] && [ "$a" = "$(tally C)" ] && [[ "$a" == "Q$1 "* ]]; then return 0; fi
+    sleep 0.1
+  done
+  echo "FAIL: the computers disagree after $2: A '$(tally A)' B '$(tally B)' C '$(tally C)' (want $1 QSOs)"
+  scr A; scr B; scr C
+  exit 1
+}
+
+cd "$work" || exit 1
+start_broker
+start_proxy
+tm new-session -d -s st -n A -x 80 -y 25 "$(run A)" \; \
+  set -g default-terminal tmux-256color \; set -g status off \; set -g remain-on-exit on \; \
+  set -s escape-time 10 || { echo "FAIL: could not start tmux"; exit 1; }
+tm new-window -d -t st -n B "$(run B)"
+tm new-window -d -t st -n C "$(run C)"
+for s in A B C; do start_on "$s"; done
+for s in A B C; do wait_on "$s" "NET UP: STATION $s" || fail_at "$s" "the network did not come up"; done
+
+# --- a QSO on A is a dupe on B; A's province is no new multiplier on C ---------------
+log_on A 1 pa1aa nh
+wait_on B "#QSO           1" || fail_at B "A's QSO is not counted on B"
+keys B pa1aa Enter
+wait_on B "DUPE:A" || fail_at B "A's QSO is no dupe on B"
+keys B Enter Enter nh Enter
+wait_re B "^. +1 [0-9]{4} PA1AA " || fail_at B "B's dupe was not logged"
+log_on C 1 pa2bb nh
+scr C | grep -qF 'PA2BB          20  59  59   NH  SSB   1       ' || fail_at C "C's QSO should show no new multiplier"
+converged 3 "the first QSOs"
+scr A | grep -q "SCORE  *2 *$" || fail_at A "one multiplier, two points (B's dupe has none): the score is 2"
+
+# --- C cut off while all three log ----------------------------------------------------
+stop_proxy
+wait_on C "NET DOWN" || fail_at C "no note when the link was cut"
+log_on A 2 pa3cc ut
+log_on C 2 pa4dd gr
+log_on B 2 pa5ee dr
+start_proxy
+wait_on C "NET UP: STATION C" 150 || fail_at C "C did not come back"
+converged 6 "C was cut off"
+
+# --- the broker killed with kill -9 and restarted --------------------------------------
+stop_broker
+wait_on A "NET DOWN" || fail_at A "no note when the broker died"
+log_on A 3 pa6ff fr
+start_broker
+converged 7 "the broker was killed"
+
+# --- B killed with kill -9 right after a QSO, started again -----------------------------
+keys B pa7gg Enter
+sleep 0.2
+keys B Enter Enter zh Enter
+kill -9 "$(tm display-message -p -t st:B '#{pane_pid}')"
+sleep 0.3
+tm respawn-pane -k -t st:B "$(run B)"
+start_on B
+converged 8 "B was killed"
+
+# --- C started while the broker is down -------------------------------------------------
+kill -9 "$(tm display-message -p -t st:C '#{pane_pid}')"
+stop_broker
+tm respawn-pane -k -t st:C "$(run C)"
+start_on C
+wait_on C "#QSO           8" || fail_at C "C does not count the station's QSOs from VARN.NET with the broker down"
+start_broker
+converged 8 "C started with the broker down"
+log_on C 3 pa8hh ov
+converged 9 "C's first QSO after its restart"
+
+# Each log holds its own QSOs only: A 3, B 3, C 3.
+for s in A B C; do
+  size=$(stat -c %s "$work/$s/VARN.LOG")
+  [ "$size" -eq $((3 * 55)) ] || fail_at "$s" "VARN.LOG of $s holds $size bytes, not 3 QSOs"
+done
+echo "PASS: three computers agree on the QSOs and the score after a cut, a broker kill, a station kill and a start without broker ($trials convergence trials)"
