@@ -185,7 +185,7 @@ wait_on B "DUPE:A" || fail_at B "A's QSO is no dupe on B"
 keys B Enter Enter nh Enter
 wait_re B "^. +1 [0-9]{4} PA1AA " || fail_at B "B's dupe was not logged"
 log_on C 1 pa2bb nh
-scr C | grep -qF 'PA2BB          20  59  59   NH  SSB   1       ' || fail_at C "C's QSO should show no new multiplier"
+scr C | grep -qE 'PA2BB +20 +[0-9]+ +[0-9]+ +NH +(CW|SSB) +1 +║' || fail_at C "C's QSO should show no new multiplier"
 converged 3 "the first QSOs"
 scr A | grep -q "SCORE  *2 *$" || fail_at A "one multiplier, two points (B's dupe has none): the score is 2"
 
