@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ constexpr std::uint8_t kBusyBit = 0x04;
 constexpr std::uint8_t kBreakinBit = 0x02;
 constexpr int kCloseDrainMs = 200;
 constexpr int kFifoPriority = 45;
+constexpr int kSettleMs = 50;
+constexpr std::uint8_t kMinVersion = 10;
+constexpr std::uint8_t kMaxVersion = 63;
 
 using textkeyer::Device;
 
@@ -82,8 +86,16 @@ bool WriteAll(int fd, int stop_fd, const std::string& bytes) {
 int Connect(const std::string& device, int stop_fd, std::string* why) {
   const int fd = serialline::OpenData(device, kBaud, why);
   if (fd < 0) return -1;
-  const std::string open = {static_cast<char>(kNop), static_cast<char>(kNop), static_cast<char>(kNop),
-                            static_cast<char>(kAdmin), static_cast<char>(kHostOpen)};
+  // Three NOPs bring a keyer that was left in the middle of a command back
+  // in step; what they may bring back is thrown away before host open.
+  const std::string nops(3, static_cast<char>(kNop));
+  const std::string open = {static_cast<char>(kAdmin), static_cast<char>(kHostOpen)};
+  if (!WriteAll(fd, stop_fd, nops) || WaitFor(-1, 0, stop_fd, kSettleMs) == -1) {
+    serialline::CloseData(fd, 0);
+    *why = device + " takes no bytes";
+    return -1;
+  }
+  tcflush(fd, TCIFLUSH);
   if (!WriteAll(fd, stop_fd, open)) {
     *why = device + " takes no bytes";
     serialline::CloseData(fd, 0);
@@ -95,7 +107,8 @@ int Connect(const std::string& device, int stop_fd, std::string* why) {
     serialline::CloseData(fd, 0);
     return -2;
   }
-  if (w == 0 || read(fd, &version, 1) != 1) {
+  // A version byte of a WinKeyer (1.0 to 6.3): a line that only echoes is no keyer.
+  if (w == 0 || read(fd, &version, 1) != 1 || version < kMinVersion || version > kMaxVersion) {
     *why = "no answer on " + device;
     serialline::CloseData(fd, 0);
     return -1;

@@ -55,6 +55,7 @@ class WinkeyerEmulator {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
     device_ = ptsname(master_);
+    link_ = link;
     if (!link.empty()) {
       unlink(link.c_str());
       if (symlink(device_.c_str(), link.c_str()) != 0) return false;
@@ -70,6 +71,8 @@ class WinkeyerEmulator {
     if (!thread_.joinable()) return;
     stop_ = true;
     thread_.join();
+    // The name goes with the device, as /dev/ttyUSB0 does (the pty's number may soon be another's).
+    if (!link_.empty()) unlink(link_.c_str());
     close(hold_);
     close(master_);
     master_ = hold_ = -1;
@@ -266,6 +269,7 @@ class WinkeyerEmulator {
   int scale_;
   int master_ = -1;
   int hold_ = -1;
+  std::string link_;
   std::string device_;
   std::thread thread_;
   std::atomic<bool> stop_{false};

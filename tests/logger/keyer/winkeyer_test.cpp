@@ -167,7 +167,9 @@ TEST_F(Winkeyer, AVanishedKeyerGivesOneNoteAndComesBackByItself) {
   ASSERT_TRUE(back.Open(link_));
   ASSERT_TRUE(Eventually([] { return textkeyer::TakeNote() == "WinKeyer: connected"; }));
   SendMemory(key::F(7));
-  EXPECT_TRUE(Eventually([&] { return back.SentText() == "RST? "; })) << back.SentText();
+  EXPECT_TRUE(Eventually([&] { return back.SentText() == "RST? "; }))
+      << back.SentText() << " of the bytes " << testing::PrintToString(back.Received()) << ", buffer "
+      << CwBufferText();
   winkeyer::Stop();
   back.Close();
 }

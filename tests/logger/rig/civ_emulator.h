@@ -33,6 +33,7 @@ class Ic7300 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
     const std::string device = ptsname(master_);
+    link_ = link;
     unlink(link.c_str());
     if (symlink(device.c_str(), link.c_str()) != 0) return false;
     hold_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // no hang-up between hamlib's opens
@@ -45,6 +46,8 @@ class Ic7300 {
     if (!thread_.joinable()) return;
     stop_ = true;
     thread_.join();
+    // The name goes with the device, as /dev/ttyUSB0 does (the pty's number may soon be another's).
+    if (!link_.empty()) unlink(link_.c_str());
     close(hold_);
     close(master_);
     master_ = hold_ = -1;
@@ -99,6 +102,7 @@ class Ic7300 {
 
   int master_ = -1;
   int hold_ = -1;
+  std::string link_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
