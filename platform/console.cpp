@@ -123,6 +123,17 @@ void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
 }
 
+void WriteGlyphs(std::string_view text) {
+  for (char c : text) {
+    video::SetCell(g.left + g.x - 1, g.top + g.y - 1,
+                   static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) | g.attr << 8));
+    if (++g.x > Width()) {
+      g.x = 1;
+      LineFeed();
+    }
+  }
+}
+
 void WriteLine(std::string_view text) {
   WriteText(text);
   WriteChar(13);

@@ -38,6 +38,11 @@ std::uint8_t NormalAttribute();  // the attribute in effect at program start
 // other byte is drawn as its code page 437 glyph.
 void WriteChar(std::uint8_t ch);
 void WriteText(std::string_view text);
+// Text from files (a log record, a database line): every byte drawn as its
+// glyph, control bytes (CR, LF, BS, BEL, FF, ESC ...) too, so such text never
+// moves the cursor but by one cell a byte, never sounds and never scrolls
+// (the end of a row wraps as WriteText's does).
+void WriteGlyphs(std::string_view text);
 void WriteLine(std::string_view text = {});  // text, then carriage return and line feed
 
 // Keys.

@@ -1059,6 +1059,47 @@ std::string WriteProblem(std::string_view name, SourceLoc where) {
   return problem;
 }
 
+int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age_s, SourceLoc where) {
+  CheckPlainName(ext, "clean-up", where);
+  const int dir_fd = OpenCurrentDirectory(ext, where);
+  int removed = 0;
+  const std::time_t now = std::time(nullptr);
+  if (const auto names = ListDirectory(dir_fd)) {
+    for (const std::string& n : *names) {
+      // ".~" STEM "." EXT "." and six letters or digits
+      if (!n.starts_with(kTempPrefix) || n.size() < kTempPrefix.size() + ext.size() + 9) continue;
+      const std::string_view file =
+          std::string_view(n).substr(kTempPrefix.size(), n.size() - kTempPrefix.size() - 7);
+      const std::size_t dot = file.size() - ext.size() - 1;
+      if (file[dot] != '.' || !SameIgnoringCase(file.substr(dot + 1), ext)) continue;
+      const std::string_view file_stem = file.substr(0, dot);
+      if ((!stem.empty() && !SameIgnoringCase(file_stem, stem)) || !IsRewriteOf(n, file_stem)) continue;
+      struct stat st {};
+      if (fstatat(dir_fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          now - st.st_mtime < min_age_s)
+        continue;
+      if (unlinkat(dir_fd, n.c_str(), 0) == 0) ++removed;
+    }
+  }
+  close(dir_fd);
+  return removed;
+}
+
+std::optional<WritePlace> WritePlaceOf(std::string_view name, SourceLoc where) {
+  CheckPlainName(name, "write test", where);
+  const int dir_fd = OpenCurrentDirectory(name, where);
+  const auto found = FindEntry(dir_fd, name, false, where);
+  const WriteTarget target = ResolveForWrite(dir_fd, found ? *found : UpperName(name));
+  close(dir_fd);
+  if (!target.refusal.empty()) return std::nullopt;
+  char path[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(target.dir_fd);
+  const ssize_t n = readlink(self.c_str(), path, sizeof path - 1);
+  close(target.dir_fd);
+  if (n <= 0) return std::nullopt;
+  return WritePlace{std::string(path, static_cast<std::size_t>(n)), target.entry};
+}
+
 int RemoveLeftoverRewrites(std::string_view stem, SourceLoc where) {
   CheckPlainName(stem, "clean-up", where);
   const int dir_fd = OpenCurrentDirectory(stem, where);

@@ -269,11 +269,28 @@ std::optional<FileFailure> TryWriteRecordDurably(std::string_view name, std::uin
 // system"), or "no file can be made in its folder (...)". Nothing is left behind.
 std::string WriteProblem(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());
 
+// Where a write of the name lands, links followed as the write gate follows
+// them: the real folder (an absolute path without links) and the entry's name
+// there; nullopt when the gate refuses the name.
+struct WritePlace {
+  std::string folder;
+  std::string entry;
+};
+std::optional<WritePlace> WritePlaceOf(std::string_view name,
+                                       platform::SourceLoc where = platform::SourceLoc::current());
+
 // Removes what interrupted rewrites of the files STEM.EXT left in the current
 // directory: regular files named ".~STEM.EXT.XXXXXX" exactly as Create makes
 // them (case ignored). Returns how many were removed. Only safe while no
 // other program may be rewriting one of those files.
 int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = platform::SourceLoc::current());
+
+// The same for files other programs in the folder share (DEFAULT.SET,
+// PA_CALL.DAT, operators' set-up files): temporaries ".~STEM.EXT.XXXXXX" of
+// that extension (an empty stem: of any name) older than min_age_s seconds,
+// so a rewrite that another program has under way is left alone.
+int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age_s,
+                        platform::SourceLoc where = platform::SourceLoc::current());
 
 // Copies the file byte for byte to a new file `to` (durably, through a
 // temporary file). A file of that name is never overwritten: then nothing is

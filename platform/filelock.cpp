@@ -45,7 +45,7 @@ void ReleaseFileLocks() {
   while (!HeldLocks().empty()) HeldLocks().back()->Release();
 }
 
-FileLock::Result FileLock::Take(std::string_view name) {
+FileLock::Result FileLock::Take(std::string_view name, const std::string& folder) {
   Release();
   holder_ = 0;
   problem_.clear();
@@ -54,7 +54,7 @@ FileLock::Result FileLock::Take(std::string_view name) {
     problem_ = "not a plain file name";
     return Result::kFailed;
   }
-  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int fd =
       dir < 0 ? -1 : openat(dir, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
@@ -70,7 +70,7 @@ FileLock::Result FileLock::Take(std::string_view name) {
     // The holder removed the file between our open and our lock: try the name again.
     close(fd);
     close(dir);
-    return Take(name);
+    return Take(name, folder);
   }
   if (r != 0) {
     const int err = errno;

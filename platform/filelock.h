@@ -30,9 +30,9 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Never blocks. A plain name in the current directory; a symbolic link is
-  // not followed (kFailed).
-  Result Take(std::string_view name);
+  // Never blocks. A plain name in the current directory, or in folder (a
+  // path) when one is given; a symbolic link is not followed (kFailed).
+  Result Take(std::string_view name, const std::string& folder = ".");
   void Release();
 
   bool Held() const { return fd_ >= 0; }

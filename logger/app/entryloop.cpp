@@ -52,12 +52,12 @@ int& Row() { return EntryRow(); }
 // Text at a column of the entry row, followed by one blank.
 void ShowWithBlank(int column, std::string_view text) {
   PlaceCursor(column, Row());
-  WriteText(text);
+  WriteGlyphs(text);
   WriteChar(' ');
 }
 void ShowAt(int column, std::string_view text) {
   PlaceCursor(column, Row());
-  WriteText(text);
+  WriteGlyphs(text);
 }
 
 // One note in the lower area; the log window is current again afterwards.

@@ -1,6 +1,7 @@
 #include "logger/log/contest.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -13,6 +14,7 @@
 namespace {
 std::string g_contest_name;
 platform::FileLock g_lock;
+platform::FileLock g_log_lock;  // where the log really is, when a link leads elsewhere
 
 using namespace colour;
 
@@ -66,7 +68,24 @@ void ClaimContest() {
   }
   if (taken == Result::kFailed)
     platform::ExitProgram(1, ContestFileMessage(ContestLockName(), g_lock.Problem()));
+  // One logger per log, whatever path leads to it: a log reached through a
+  // link is locked in its own folder too, under its own name, as a logger
+  // started there would lock it.
+  char here[4096];
+  const auto place = WritePlaceOf(LogFileName());
+  if (place && getcwd(here, sizeof here) != nullptr &&
+      !(place->folder == here && UpperText(place->entry) == LogFileName())) {
+    const std::size_t dot = place->entry.rfind('.');
+    const std::string lock =
+        "." + UpperText(place->entry.substr(0, dot == 0 ? std::string::npos : dot)) + ".LCK";
+    if (g_log_lock.Take(lock, place->folder) == Result::kHeld)
+      platform::ExitProgram(1, ContestHeldMessage(g_log_lock.Holder()));
+  }
   RemoveLeftoverRewrites(g_contest_name);
+  // Files the folder's other programs share: only what no rewrite has under way.
+  constexpr int kStaleSeconds = 60;
+  RemoveStaleRewrites("", "SET", kStaleSeconds);
+  RemoveStaleRewrites("PA_CALL", "DAT", kStaleSeconds);
 }
 
 std::string ContestNameFrom(std::string_view text) { return UpperText(text); }

@@ -114,7 +114,7 @@ void ShowField(int column, int row, int width, std::string_view text) {
   PlaceCursor(column, row);
   WriteText(std::string(static_cast<std::size_t>(width + 1), ' '));
   PlaceCursor(column, row);
-  WriteText(text);
+  WriteGlyphs(text);  // a damaged record's bytes never move the cursor
 }
 
 void ShowLogLine(std::uint16_t n, int row) {

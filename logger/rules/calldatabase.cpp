@@ -230,7 +230,7 @@ void SearchDatabase() {
     ++n;
     std::string number = std::to_string(n);
     if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
-    WriteText(number + " " + g_db.entries[e].str());
+    WriteGlyphs(number + " " + g_db.entries[e].str());
     if (++page != kFoundPerPage) {
       WriteLine();
       continue;
@@ -264,7 +264,8 @@ void PartialCheck(std::string_view text) {
   for (std::uint16_t i = 1; i < CurQso() && key != kEsc; ++i) {
     const QsoRecord& r = Slot(i);
     if (!Contains(r.Call.view(), wanted)) continue;
-    WriteLine(PartialCheckLine(r));
+    WriteGlyphs(PartialCheckLine(r));
+    WriteLine();
     if (++hits % kHitsPerPage != 0) continue;
     key = ReadKeyCode();
     ClearWindow();

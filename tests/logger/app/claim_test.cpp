@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,6 +71,56 @@ TEST_F(Claim, ASecondLoggerOnTheContestIsRefusedAndTouchesNothing) {
   ConfirmClockThen();
   EXPECT_EQ(headless::kScriptEnded, RunProgram().code) << "the contest starts now";
   EXPECT_EQ(4, CurQso());
+}
+
+// One log reached from two folders through links (a log on a stick): the
+// second logger is refused, whether the first runs in another linking folder
+// or in the log's own folder, and whether the log exists yet or not.
+TEST_F(Claim, OneLoggerPerLogWhateverPathLeadsToIt) {
+  struct Row {
+    const char* why;
+    const char* first_folder;
+    const char* first_contest;
+    bool log_exists;
+  };
+  const Row rows[] = {
+      {"another folder links the log", "a", "TEST", true},
+      {"another folder links a log not made yet", "a", "TEST", false},
+      {"a logger in the log's own folder", "stick", "VARN", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    for (const char* d : {"a", "b", "stick"}) fs::create_directory(d);
+    if (r.log_exists) testdir::WriteBytes("stick/VARN.LOG", "");
+    fs::create_symlink("../stick/VARN.LOG", "a/TEST.LOG");
+    fs::create_symlink("../stick/VARN.LOG", "b/TEST.LOG");
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t first = fork();
+    if (first == 0) {
+      fs::current_path(r.first_folder);
+      SetContestName(r.first_contest);
+      const char ok = headless::Run(ClaimContest).message == "returned" ? 'y' : 'n';
+      [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(1, read(ready[0], &ok, 1));
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ('y', ok);
+    fs::current_path("b");
+    WriteParFile();
+    const platform::ProgramEnded end = RunProgram();
+    fs::current_path("..");
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    EXPECT_EQ(1, end.code);
+    EXPECT_EQ("Contest TEST is open in another MORLIK (process " + std::to_string(first) + ")", end.message);
+    EXPECT_EQ(r.log_exists, fs::exists("stick/VARN.LOG")) << "the refused start touched nothing";
+  }
 }
 
 TEST_F(Claim, AnUnwritableFileEndsTheStartBeforeTheSetUpForm) {
@@ -160,11 +211,21 @@ TEST_F(Claim, LeftoversOfAnInterruptedRewriteAreRemovedAtTheStart) {
   testdir::WriteBytes(".~TEST.LOG.K3X9QZ", "half a log");
   testdir::WriteBytes(".~TEST.PAR.ABCDEF", "half a parameter file");
   testdir::WriteBytes(".~OTHER.LOG.K3X9QZ", "another contest's");
+  // Shared files' leftovers: an old one is removed, a fresh one may be another program's rewrite.
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* old : {".~DEFAULT.SET.AAAAAA", ".~JAN.SET.BBBBBB", ".~PA_CALL.DAT.CCCCCC"}) {
+    testdir::WriteBytes(old, "half");
+    fs::last_write_time(old, an_hour_ago);
+  }
+  testdir::WriteBytes(".~DEFAULT.SET.DDDDDD", "under way");
   ConfirmClockThen();
   EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
   EXPECT_FALSE(fs::exists(".~TEST.LOG.K3X9QZ"));
   EXPECT_FALSE(fs::exists(".~TEST.PAR.ABCDEF"));
   EXPECT_TRUE(fs::exists(".~OTHER.LOG.K3X9QZ"));
+  for (const char* old : {".~DEFAULT.SET.AAAAAA", ".~JAN.SET.BBBBBB", ".~PA_CALL.DAT.CCCCCC"})
+    EXPECT_FALSE(fs::exists(old)) << old;
+  EXPECT_TRUE(fs::exists(".~DEFAULT.SET.DDDDDD"));
 }
 
 TEST_F(Claim, ANameLongerThanEightIsRefusedNotCut) {

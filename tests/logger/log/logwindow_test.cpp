@@ -83,6 +83,24 @@ TEST_F(LogWindow, ALogLineShowsEveryFieldAtItsColumn) {
   EXPECT_EQ("      7 0307 PA3ABC         80  599 579  NH  CW    1   NH  ", headless::Text(2, 12, 59));
 }
 
+// A damaged record's control bytes are drawn as their glyphs: the other
+// fields stay at their columns and the rows around stay as they were.
+TEST_F(LogWindow, ControlBytesInARecordNeverMoveTheCursor) {
+  Load(3);
+  RedrawLogWindow(RedrawFrom::kTop);
+  const std::string above = headless::Row(11), below = headless::Row(13);
+  QsoRecord& r = Slot(2);
+  r.Call = std::string_view("PA\r\n\b\f\x1b\x07X", 9);
+  r.Prov = "\n\r";
+  ShowLogLine(2, 3);
+  const std::string row = headless::Row(12);
+  EXPECT_EQ(std::string_view("PA\r\n\b\f\x1b\x07X", 9), row.substr(1 + logcol::kCall - 1, 9))
+      << headless::Dump();
+  EXPECT_EQ("\n\r", row.substr(1 + logcol::kProv - 1, 2));
+  EXPECT_EQ(above, headless::Row(11));
+  EXPECT_EQ(below, headless::Row(13));
+}
+
 TEST_F(LogWindow, PageUpFromRowEightScrollsOnTheEighthStep) {
   Load(20);
   DrawLastQsos();
