@@ -173,8 +173,12 @@ bool WaitKeyOrWakeup() {
   }
 }
 
-std::string ReadLine(int max_length) {
+namespace {
+
+// Line input; with esc_ends, Esc ends it with nothing.
+std::optional<std::string> LineInput(int max_length, bool esc_ends) {
   constexpr int kTypedMax = 127;  // what the line buffer holds; the result is cut afterwards
+  constexpr std::uint8_t kEsc = 27;
   std::string text;
   for (;;) {
     const std::uint8_t ch = ReadKeyChar();
@@ -183,6 +187,11 @@ std::string ReadLine(int max_length) {
       continue;
     }
     if (ch == 13) break;
+    if (ch == kEsc && esc_ends) {
+      WriteChar(13);
+      WriteChar(10);
+      return std::nullopt;
+    }
     if (ch == 8) {
       if (!text.empty()) {
         text.pop_back();
@@ -202,6 +211,12 @@ std::string ReadLine(int max_length) {
     text.resize(static_cast<std::size_t>(max_length));
   return text;
 }
+
+}  // namespace
+
+std::string ReadLine(int max_length) { return *LineInput(max_length, false); }
+
+std::optional<std::string> ReadLineOrEsc(int max_length) { return LineInput(max_length, true); }
 
 long ReadNumber() {
   const std::string line = ReadLine();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,9 @@ bool WaitKeyOrWakeup();
 // a line (0 when there is none) and discards the rest.
 std::string ReadLine(int max_length = 255);
 long ReadNumber();
+// The same line input that Esc ends too: nothing then (the typed text is
+// dropped), so a prompt can be left without doing anything.
+std::optional<std::string> ReadLineOrEsc(int max_length = 255);
 
 // The speaker. Frequencies of 18 Hz and below give no sound.
 void ToneOn(int hz);

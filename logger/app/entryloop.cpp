@@ -12,6 +12,7 @@
 #include "logger/log/logfile.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/note.h"
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
 #include "logger/log/stamps.h"
@@ -200,6 +201,11 @@ State Province() {
   switch (code) {
     case kEnter:
       if (IsProvinceCode(line.Prov.view())) return State::kComplete;
+      {
+        const int x = CursorX(), y = CursorY();
+        ShowNote(kNoteRow, "\"" + line.Prov.str() + "\" is no province (see LIST)");
+        PlaceCursor(x, y);
+      }
       line.Prov.clear();
       return State::kProvince;
     case kTab:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contest/shortstring.h"
 #include "logger/app/entryloop.h"
@@ -50,6 +51,7 @@
 #include "platform/sidetone.h"
 #include "platform/terminal.h"
 #include "platform/timer.h"
+#include "toolkit/colours.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -75,7 +77,9 @@ void AskForContestName(const std::string& refused_message) {
     ClearToLineEnd();
     WriteText(kNamePrompt);
     // Read whole, so a longer name is refused rather than cut into another contest's.
-    name = ContestNameFrom(ReadLine(kMaxTypedName));
+    const std::optional<std::string> typed = ReadLineOrEsc(kMaxTypedName);
+    if (!typed) platform::ExitProgram(1, "no contest chosen (Esc at the file name)");
+    name = ContestNameFrom(*typed);
     if (IsValidContestName(name)) break;
     if (name.size() > kMaxContestName) {
       PlaceCursor(1, 1);
@@ -111,6 +115,27 @@ void StartRigControl() {
   rig::StartRig(*address);
   rig::WaitForFirstReading(kFirstReadingMs);
   notes::Log(std::string("rig control: ") + (address->Direct() ? "" : "rigctld at ") + rig::RigAddressText());
+}
+
+// What the port file or the devices refused, on screen at start (not only in
+// the notes log): below the dupe window's header, yellow on its blue, a long
+// note on as many rows as it needs (six rows at most), until the lower area is
+// next drawn.
+void ShowStartNotes() {
+  const std::vector<std::string>& notes = StartNotes();
+  if (notes.empty()) return;
+  screen::SelectWindow(screen::kLowerArea);
+  SetBackground(colour::kBlue);
+  SetTextColour(colour::kYellow);
+  const std::size_t width = static_cast<std::size_t>(screen::kLowerArea.Width() - 2);
+  int row = 2;
+  for (const std::string& note : notes)
+    for (std::size_t at = 0; at < note.size() && row <= screen::kLowerArea.Height(); at += width, ++row) {
+      PlaceCursor(1, row);
+      ClearToLineEnd();
+      WriteText(" " + note.substr(at, width));
+    }
+  SelectLogWindow();
 }
 
 }  // namespace
@@ -198,6 +223,7 @@ void RunLogger() {
   RunCommandWord("HELP");
   SelectLogWindow();
   CheckDupe("PA", "", "");
+  ShowStartNotes();
   ShowStatistics(static_cast<std::uint16_t>(NextQso() - 1));
   if (AbsentKeyPort() != 0) {
     ShowNote(kNoteRow, AbsentKeyPortNote());

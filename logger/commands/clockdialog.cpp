@@ -7,6 +7,7 @@
 
 #include "logger/commands/shortfield.h"
 #include "logger/log/logstore.h"
+#include "logger/log/note.h"
 #include "logger/log/stamps.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
@@ -26,22 +27,24 @@ int NumberAt(std::string_view text, std::size_t pos, std::size_t count) {
   return value;
 }
 
-// HHMM: hours and minutes, seconds and hundredths 0.
+// HHMM: hours and minutes, seconds and hundredths 0. A time that is none is
+// refused, and the note line says so.
 void SetClockTime(std::string_view hhmm) {
   const int hours = NumberAt(hhmm, 0, 2);
   const int minutes = NumberAt(hhmm, 2, 2);
-  if (hours < 0 || minutes < 0) return;
-  SetTime(hours, minutes, 0, 0);  // refused silently when out of range
+  if (hours >= 0 && minutes >= 0 && SetTime(hours, minutes, 0, 0)) return;
+  ShowNoteInDialog("Time " + std::string(hhmm.substr(0, 4)) + " refused: HHMM, 0000-2359");
 }
 
-// DDMMYY; a year above 50 is 19YY, else 20YY.
+// DDMMYY; a year above 50 is 19YY, else 20YY. A date that does not exist is
+// refused with a note.
 void SetClockDate(std::string_view ddmmyy) {
   const int day = NumberAt(ddmmyy, 0, 2);
   const int month = NumberAt(ddmmyy, 2, 2);
-  int year = NumberAt(ddmmyy, 4, 2);
-  if (day < 0 || month < 0 || year < 0) return;
-  year += year > 50 ? 1900 : 2000;
-  SetDate(year, month, day);  // refused silently when the date does not exist
+  const int yy = NumberAt(ddmmyy, 4, 2);
+  const int year = yy + (yy > 50 ? 1900 : 2000);
+  if (day >= 0 && month >= 0 && yy >= 0 && SetDate(year, month, day)) return;
+  ShowNoteInDialog("Date " + std::string(ddmmyy.substr(0, 6)) + " refused: DDMMYY");
 }
 
 void OpenTimeDateBox(int x1, int y1, int x2, int y2, std::string_view title, std::string_view time,

@@ -1,6 +1,7 @@
 // Search and jump in the log; see search.h. Foreground only.
 #include "logger/commands/search.h"
 
+#include <optional>
 #include <string>
 
 #include "logger/log/logstore.h"
@@ -37,9 +38,11 @@ void SearchLog() {
   ClearWindow();
   SetTextColour(15);
   PlaceCursor(3, 1);
-  const std::string text = UpperText(ReadLine(kMaxSearchText));
+  const std::optional<std::string> typed = ReadLineOrEsc(kMaxSearchText);
   ClosePopup();
   SelectLogWindow();
+  if (!typed) return;  // Esc: the entry line stays where it was
+  const std::string text = UpperText(*typed);
   if (CurQso() > 1) {
     do {
       SearchStepBack();
@@ -55,9 +58,11 @@ void JumpToQso() {
   SetTextColour(15);
   PlaceCursor(3, 1);
   WriteText("QSO Nr : ");
-  const long n = WholeNumber(ReadLine(kMaxJumpText)).value_or(0);
+  const std::optional<std::string> typed = ReadLineOrEsc(kMaxJumpText);
   ClosePopup();
   SelectLogWindow();
+  if (!typed) return;
+  const long n = WholeNumber(*typed).value_or(0);
   if (n < 1 || n >= NextQso()) return;
   SetCurQso(static_cast<std::uint16_t>(n));
   SetEntryRow(1);

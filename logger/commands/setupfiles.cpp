@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "logger/commands/statuspanel.h"
 #include "logger/keyer/keyer.h"
@@ -287,8 +288,11 @@ void SaveOperatorSetup() {
   OpenPopup(kSaveLeft, kSaveTop, kSaveRight, kSaveBottom, " SAVE SETUP ", 11, 11);
   ClearWindow();
   WriteText(" OPERATOR : ");
-  const std::string name = ReadLine();  // read whole, so a long name is refused and never cut
+  // Read whole, so a long name is refused and never cut; Esc saves nothing.
+  const std::optional<std::string> typed = ReadLineOrEsc();
   ClosePopup();
+  if (!typed) return;
+  const std::string& name = *typed;
   if (name.size() > static_cast<std::size_t>(kOperatorNameLength)) {
     SetupNotSavedNote("name over 8 chars");
     return;

@@ -2,6 +2,7 @@
 // Foreground only.
 #include "logger/commands/shortfield.h"
 
+#include "logger/log/note.h"
 #include "platform/console.h"
 #include "platform/keycodes.h"
 #include "toolkit/utility.h"
@@ -69,7 +70,12 @@ std::uint8_t EditShortField(int x, int y, int w, std::string& text, const ShortF
         k = text.size() + 1;
         break;
       default:
-        if (!typeable(c)) continue;
+        if (!typeable(c)) {
+          // A printable character the dialogs' fields do not take is named.
+          if (rules.typeable == nullptr && c > ' ' && c < 127)
+            ShowNoteInDialog(std::string("\"") + static_cast<char>(c) + "\" refused: A-Z 0-9 / blank only");
+          continue;
+        }
         if (text.size() >= width && !(rules.overwrite_when_full && k <= text.size())) continue;
         g_field_edited = true;
         // Overwrite at k; behind the end of the text this appends (a gap

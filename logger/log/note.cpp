@@ -37,4 +37,14 @@ void ShowNote(int row, std::string_view text) {
   SelectLogWindow();
 }
 
+void ShowNoteInDialog(std::string_view text) {
+  const int left = WindowLeft(), top = WindowTop(), right = WindowRight(), bottom = WindowBottom();
+  const int x = CursorX(), y = CursorY();
+  const std::uint8_t attr = TextAttribute();
+  ShowNote(kNoteRow, text);
+  SetTextWindow(left, top, right, bottom);
+  SetTextAttribute(attr);
+  PlaceCursor(x, y);
+}
+
 void ResetNote() { g_note = {}; }

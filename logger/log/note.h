@@ -20,5 +20,9 @@ constexpr int kNoteMaxLength = 35;
 // characters, a..z upper-cased) on magenta, white, in a window just wide
 // enough; then the log window becomes current with background 2.
 void ShowNote(int row, std::string_view text);
+// The same note from inside a dialog or form: afterwards the window, the
+// colours and the cursor are the ones that were current before.
+void ShowNoteInDialog(std::string_view text);
+
 // Program start and tests: no note on screen.
 void ResetNote();

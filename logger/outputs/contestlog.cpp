@@ -1,6 +1,9 @@
 // The printed contest log (see contestlog.h).
 #include "logger/outputs/contestlog.h"
 
+#include <optional>
+#include <string>
+
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
@@ -142,7 +145,8 @@ void WriteCertificate() {
   WriteLine(std::string("   and ham-spirit principle") + kGrave + "s.");
 }
 
-void RunDialog() {
+// The answers; false when Esc left one of the prompts (nothing is kept then).
+bool RunDialog() {
   OpenPopup(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, kDialogTitle, kTitleAttr, kFrameAttr);
   ClearWindow();
   SetTextColour(kWhite);
@@ -156,21 +160,38 @@ void RunDialog() {
   SetTextColour(kBlue);
   WriteCertificate();
   PlaceCursor(kRigInputColumn, 3);
-  g_answers.RigTxRx = ReadLine(35);
-  PlaceCursor(kRigInputColumn, 4);
-  g_answers.RigAnt = ReadLine(35);
-  SetTextColour(kWhite);
-  PlaceCursor(5, kPageRow);
-  WriteText("Lines  /  page     :       (range 30 - 70)");
+  const std::optional<std::string> rig = ReadLineOrEsc(35);
+  std::optional<std::string> antenna;
+  if (rig) {
+    PlaceCursor(kRigInputColumn, 4);
+    antenna = ReadLineOrEsc(35);
+  }
   int lines = 0;
-  while (lines == 0) {
+  if (antenna) {
+    SetTextColour(kWhite);
+    PlaceCursor(5, kPageRow);
+    WriteText("Lines  /  page     :       (range 30 - 70)");
+  }
+  while (antenna && lines == 0) {
     PlaceCursor(kPageInputColumn, kPageRow);
     WriteText("   ");
     PlaceCursor(kPageInputColumn, kPageRow);
-    lines = ParseLinesPerPage(ReadLine());
+    const std::optional<std::string> typed = ReadLineOrEsc();
+    if (!typed) break;
+    lines = ParseLinesPerPage(*typed);
+    // What was wrong, below the field, until a good number is typed.
+    PlaceCursor(5, kPageRow + 1);
+    SetTextColour(lines == 0 ? kLightRed : kWhite);
+    WriteText(lines == 0 ? "\"" + typed->substr(0, 12) + "\" is no number from 30 to 70" : std::string());
+    ClearToLineEnd();
+    SetTextColour(kWhite);
   }
-  g_answers.LinesPerPage = static_cast<std::uint8_t>(lines);
   ClosePopup();
+  if (lines == 0) return false;
+  g_answers.RigTxRx = *rig;
+  g_answers.RigAnt = *antenna;
+  g_answers.LinesPerPage = static_cast<std::uint8_t>(lines);
+  return true;
 }
 
 }  // namespace
@@ -203,7 +224,7 @@ void WriteContestLog(std::string& file) {
 }
 
 bool PrintContestLog() {
-  RunDialog();
+  if (!RunDialog()) return false;  // Esc: nothing written, nothing shown
   const std::string name = ContestFileName(".FIL");
   std::string file;
   WriteContestLog(file);

@@ -47,5 +47,6 @@ void WriteContestLog(std::string& file);
 
 // The dialog, then the file written atomically, then "Contest log OK ->
 // NAME.FIL !" on the note line, or "Contest log not written: " and the
-// reason (the earlier file stays). Returns whether the file was written.
+// reason (the earlier file stays). Esc at any prompt of the dialog leaves it
+// with nothing written or shown. Returns whether the file was written.
 bool PrintContestLog();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "logger/log/logstore.h"
@@ -216,8 +217,10 @@ void SearchDatabase() {
   OpenPopup(kSearchLeft, kSearchTop, kSearchRight, kSearchBottom, " SEARCH DBASE ", kTitleAttr, kFrameAttr);
   ClearWindow();
   PlaceCursor(3, 1);
-  const std::string text = UpperText(ReadLine(kSearchLength));
+  const std::optional<std::string> typed = ReadLineOrEsc(kSearchLength);
   ClosePopup();
+  if (!typed) return;  // Esc: no search
+  const std::string text = UpperText(*typed);
 
   OpenPopup(kSearchLeft, kSearchTop, kFoundRight, kFoundBottom, " FOUND in DBASE ", kTitleAttr, kFrameAttr);
   ClearWindow();

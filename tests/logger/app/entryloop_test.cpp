@@ -67,6 +67,7 @@ TEST_F(EntryLoop, AnUnknownProvinceIsEmptiedAndAskedAgain) {
   EXPECT_EQ(logcol::kProv, CursorX());
   EXPECT_EQ(1, NextQso());
   EXPECT_FALSE(std::filesystem::exists("TEST.LOG"));
+  EXPECT_EQ(" \"XX\" IS NO PROVINCE (SEE LIST)", headless::Text(14, 19, 31)) << "the note says why";
 }
 
 // Three QSOs through Enter, Space and Tab: each is on disk when its line is

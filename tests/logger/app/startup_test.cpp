@@ -21,6 +21,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/stamps.h"
+#include "logger/log/startnotes.h"
 #include "logger/outputs/contestlog.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
@@ -315,6 +316,20 @@ TEST_F(Logger, TheEntryLineOpensInTheContestsMode) {
     EXPECT_EQ(r.report, Field(33, row, 3));
     EXPECT_EQ(r.report, Field(37, row, 3));
   }
+}
+
+TEST_F(Logger, WhatThePortFileRefusedIsOnScreenAtStart) {
+  WriteParFile();
+  KeepStartNotes({"PORTS.CFG line 1: RIG: not HOST:PORT or hamlib:MODEL:DEVICE:SPEED: \"localhost\"",
+                  "COM2: /dev/ttyUSB9 cannot be opened"});
+  ConfirmClockThen();
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  KeepStartNotes({});
+  EXPECT_EQ(" PORTS.CFG line 1: RIG: not HOST:PORT or hamlib:MODEL:DEVICE", headless::Text(1, 20, 60))
+      << headless::Dump();
+  EXPECT_EQ(" :SPEED: \"localhost\"", headless::Text(1, 21, 20)) << "a long note goes on on the next row";
+  EXPECT_EQ(" COM2: /dev/ttyUSB9 cannot be opened", headless::Text(1, 22, 36));
+  EXPECT_EQ(0x1E, headless::Attr(2, 20)) << "yellow on the lower area's blue";
 }
 
 }  // namespace

@@ -121,16 +121,18 @@ TEST_F(Dialogs, ConfirmClockMovesTheProgramClockAndRefusesImpossibleValues) {
     int hhmm;
     std::string date;
     const char* why;
+    const char* note = "";  // what the note line says of a refused value
   };
   const Row rows[] = {
       {"\r\r", 1200, "2026-6-6", "two Enters keep time and date"},
       {"0930\r\r", 930, "2026-6-6", "typed time set"},
-      {"2500\r\t", 1200, "2026-6-6", "hour 25 refused"},
+      {"2500\r\t", 1200, "2026-6-6", "hour 25 refused", " TIME 2500 REFUSED: HHMM, 0000-2359"},
       {"\x1b", 1200, "2026-6-6", "Esc in the time field"},
       {"\r311250\r", 1200, "2050-12-31", "year 50 is 2050"},
-      {"\r010151\r", 1200, "2026-6-6", "year 51 is 1951, which the clock refuses"},
-      {"\r311326\r", 1200, "2026-6-6", "month 13 refused"},
-      {"\r0101AB\r", 1200, "2026-6-6", "no number"},
+      {"\r010151\r", 1200, "2026-6-6", "year 51 is 1951, which the clock refuses",
+       " DATE 010151 REFUSED: DDMMYY"},
+      {"\r311326\r", 1200, "2026-6-6", "month 13 refused", " DATE 311326 REFUSED: DDMMYY"},
+      {"\r0101AB\r", 1200, "2026-6-6", "no number", " DATE 0101AB REFUSED: DDMMYY"},
       {"0815\t010227\r", 1200, "2027-2-1", "only Enter sets the time; Tab goes on to the date"},
   };
   for (const Row& r : rows) {
@@ -140,7 +142,22 @@ TEST_F(Dialogs, ConfirmClockMovesTheProgramClockAndRefusesImpossibleValues) {
     EXPECT_EQ("returned", headless::Run([] { ConfirmClock(); }).message);
     EXPECT_EQ(r.hhmm, Hour());
     EXPECT_EQ(r.date, Date());
+    const std::string note = r.note;
+    if (note.empty()) {
+      EXPECT_EQ(std::string::npos, headless::Row(19).find("REFUSED"));
+    } else {
+      EXPECT_EQ(note, headless::Text(14, 19, static_cast<int>(note.size())));
+    }
   }
+}
+
+TEST_F(Dialogs, AShortFieldNamesACharacterItDoesNotTake) {
+  headless::Type(",\r");
+  std::string text = "DORP";
+  EXPECT_EQ("returned", headless::Run([&] { EditShortField(5, 3, 20, text); }).message);
+  EXPECT_EQ("DORP", text);
+  EXPECT_EQ(" \",\" REFUSED: A-Z 0-9 / BLANK ONLY", headless::Text(14, 19, 34));
+  EXPECT_EQ(1, WindowLeft()) << "the dialog's window is current again";
 }
 
 TEST_F(Dialogs, ConfirmClockShowsTimeAndDateInItsBox) {

@@ -251,6 +251,7 @@ TEST_F(ContestLog, DialogAsksUntilThePageLengthFitsThenWritesTheFile) {
   EXPECT_EQ("   and ham-spirit principle`s.", headless::Text(16, 16, 30));
   EXPECT_EQ("Lines  /  page", headless::Text(20, 18, 14));
   EXPECT_EQ("   ", headless::Text(38, 18, 3)) << "the refused 25 is cleared";
+  EXPECT_EQ("\"25\" is no number from 30 to 70", headless::Text(20, 19, 31)) << "and said what is wrong";
   EXPECT_FALSE(testdir::ReadBytes("TEST.FIL").size()) << "nothing written yet";
   ClosePopup();
 
