@@ -63,8 +63,8 @@ struct Slot {
   std::atomic<std::uint8_t> reg{0};
   platform::PiMutex lock;
   std::uint8_t applied GUARDED_BY(lock) = 0;  // what the device has now
-  // Made and dropped by the foreground, under the lock; the foreground reads it without.
-  std::unique_ptr<simport::SimPort> sim;
+  // Made and dropped by the foreground only (see SimOf).
+  std::unique_ptr<simport::SimPort> sim GUARDED_BY(lock);
   std::atomic<int> failed_errno{0};
   // Foreground only.
   bool reported = false;
@@ -241,11 +241,19 @@ void OpenSim(int index, const std::string& file, std::vector<std::string>* notes
   Attach(index, kSim, -1, start, file.empty() ? "sim" : "sim:" + file);
 }
 
+// The slot's simulated port, for the foreground: only the foreground makes
+// and drops it, so the port stays valid after the lock is given back, and its
+// file writes happen outside the lock, where a keyer tick never waits for them.
+simport::SimPort* SimOf(Slot& s) {
+  platform::PiLock guard(s.lock);
+  return s.sim.get();
+}
+
 void StartSimWriter() {
   std::vector<simport::SimPort*> with_files;
   for (int i = 0; i < kSlots; ++i)
     if (g_slots[i].backing.load() == kSim && g_slots[i].path != "sim")
-      with_files.push_back(g_slots[i].sim.get());
+      with_files.push_back(SimOf(g_slots[i]));
   simport::StartFileWriter(with_files);
 }
 
@@ -531,22 +539,20 @@ void EmergencyKeyUp() {
 }
 
 std::vector<Change> Recorded(std::uint16_t port) {
-  // The simulated ports are made and dropped only by the foreground, as here.
   const int slot = FindSlot(port);
-  if (slot < 0 || !g_slots[slot].sim) return {};
-  return g_slots[slot].sim->Recorded();
+  simport::SimPort* sim = slot < 0 ? nullptr : SimOf(g_slots[slot]);
+  return sim ? sim->Recorded() : std::vector<Change>{};
 }
 
 void ClearRecorded() {
   for (Slot& s : g_slots)
-    if (s.sim) s.sim->Clear();
+    if (simport::SimPort* sim = SimOf(s)) sim->Clear();
   g_held_up.store(false);
 }
 
 void FlushSimFiles() {
-  // File writing happens outside the slot's lock: a keyer tick never waits for it.
   for (Slot& s : g_slots)
-    if (s.sim) s.sim->Flush();
+    if (simport::SimPort* sim = SimOf(s)) sim->Flush();
 }
 
 std::vector<std::string> TakeDeviceNotes() {

@@ -23,11 +23,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/monotonic.h"
+#include "platform/pimutex.h"
 #include "platform/rtkit.h"
 #include "platform/sound_sink.h"
 #include "platform/sound_synth.h"
@@ -74,15 +74,15 @@ void Record(int hz) {
 }
 
 // ---- the audio thread's life (foreground, and the first On) ----
-std::mutex g_life_mu;
-std::thread g_thread;
-std::unique_ptr<sound::Sink> g_custom_sink;
+platform::PiMutex g_life_mu;
+std::thread g_thread GUARDED_BY(g_life_mu);
+std::unique_ptr<sound::Sink> g_custom_sink GUARDED_BY(g_life_mu);
 
-std::mutex g_note_mu;
-std::string g_note;
+platform::PiMutex g_note_mu;
+std::string g_note GUARDED_BY(g_note_mu);
 
 void SetNote(std::string note) {
-  std::lock_guard<std::mutex> l(g_note_mu);
+  platform::PiLock l(g_note_mu);
   g_note = std::move(note);
 }
 
@@ -187,14 +187,16 @@ void AudioMain(sound::Sink* custom) {
 // switched off. Never waits: a concurrent start or stop simply wins.
 void StartIfNeeded() {
   if (g_running.load() || g_recorder.load() || g_sound_off.load()) return;
-  std::unique_lock<std::mutex> l(g_life_mu, std::try_to_lock);
-  if (!l.owns_lock() || g_running.load() || g_recorder.load()) return;
-  if (SoundSwitchedOff()) {
-    g_sound_off.store(true);
-    return;
+  if (!g_life_mu.try_lock()) return;
+  if (!g_running.load() && !g_recorder.load()) {
+    if (SoundSwitchedOff()) {
+      g_sound_off.store(true);
+    } else {
+      g_running.store(true);
+      g_thread = std::thread(AudioMain, g_custom_sink.get());
+    }
   }
-  g_running.store(true);
-  g_thread = std::thread(AudioMain, g_custom_sink.get());
+  g_life_mu.unlock();
 }
 
 void Set(int hz) {
@@ -213,7 +215,7 @@ void Off() { Set(0); }
 void Prepare() { StartIfNeeded(); }
 
 void Shutdown() {
-  std::lock_guard<std::mutex> l(g_life_mu);
+  platform::PiLock l(g_life_mu);
   g_sound_off.store(false);  // the next start reads the switch again
   if (!g_thread.joinable()) return;
   g_stop.store(true);
@@ -237,7 +239,7 @@ void UseRecorder(bool on) {
 
 void UseSink(std::unique_ptr<sound::Sink> sink) {
   Shutdown();
-  std::lock_guard<std::mutex> l(g_life_mu);
+  platform::PiLock l(g_life_mu);
   g_custom_sink = std::move(sink);
 }
 
@@ -263,7 +265,7 @@ int CurrentHz() { return g_target.load(); }
 
 std::string Note() {
   if (g_sound_off.load()) return "sound switched off (MORLIK_SOUND=off), sidetone silent";
-  std::lock_guard<std::mutex> l(g_note_mu);
+  platform::PiLock l(g_note_mu);
   return g_note;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/pimutex.h"
 #include "platform/writeall.h"
 
 namespace simport {
@@ -22,11 +23,11 @@ namespace {
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
 
 struct Writer {
-  std::mutex lock;
-  std::condition_variable wake;
-  bool stop = false;
-  std::vector<SimPort*> ports;
-  std::thread thread;
+  platform::PiMutex lock;
+  std::condition_variable_any wake;
+  bool stop GUARDED_BY(lock) = false;
+  std::vector<SimPort*> ports GUARDED_BY(lock);
+  std::thread thread GUARDED_BY(lock);  // moved out to be joined
 };
 Writer g_writer;
 
@@ -42,7 +43,7 @@ void WakeParkedWriter() {
 
 void WriterLoop() {
   pthread_setname_np(pthread_self(), "morlik-simfile");
-  std::unique_lock<std::mutex> lock(g_writer.lock);
+  platform::PiLock lock(g_writer.lock);
   while (!g_writer.stop) {
     bool active = false;
     for (SimPort* p : g_writer.ports) {
@@ -50,7 +51,7 @@ void WriterLoop() {
       p->Flush();
     }
     if (active) {  // changes are coming: gather them for a while
-      g_writer.wake.wait_for(lock, kWriterPeriod);
+      g_writer.wake.wait_for(g_writer.lock, kWriterPeriod);
       continue;
     }
     const std::uint32_t seen = g_writer_word.load();
@@ -58,9 +59,9 @@ void WriterLoop() {
     bool pending = g_writer.stop;
     for (SimPort* p : g_writer.ports) pending = p->HasUnwritten() || pending;
     if (!pending) {
-      lock.unlock();
+      g_writer.lock.unlock();
       g_writer_word.wait(seen);
-      lock.lock();
+      g_writer.lock.lock();
     }
     g_writer_parked.store(false);
   }
@@ -124,7 +125,7 @@ void SimPort::Clear() {
 }
 
 bool SimPort::Flush(std::string* error) {
-  std::lock_guard<std::mutex> file_guard(file_lock_);
+  platform::PiLock file_guard(file_lock_);
   if (fd_ < 0) return true;
   const std::uint64_t end = next_seq_.load(std::memory_order_acquire);
   const std::vector<ports::Change> pending = Copy(written_seq_, end);
@@ -145,29 +146,31 @@ bool SimPort::Flush(std::string* error) {
 }
 
 bool SimPort::HasUnwritten() {
-  std::lock_guard<std::mutex> file_guard(file_lock_);
+  platform::PiLock file_guard(file_lock_);
   return fd_ >= 0 && next_seq_.load() > written_seq_;
 }
 
 void StartFileWriter(std::vector<SimPort*> ports) {
   StopFileWriter();
   if (ports.empty()) return;
-  std::lock_guard<std::mutex> guard(g_writer.lock);
+  platform::PiLock guard(g_writer.lock);
   g_writer.ports = std::move(ports);
   g_writer.stop = false;
   g_writer.thread = std::thread(WriterLoop);
 }
 
 void StopFileWriter() {
+  std::thread writer;
   {
-    std::lock_guard<std::mutex> guard(g_writer.lock);
+    platform::PiLock guard(g_writer.lock);
     if (!g_writer.thread.joinable()) return;
     g_writer.stop = true;
+    writer = std::move(g_writer.thread);
   }
   g_writer.wake.notify_all();
   WakeParkedWriter();
-  g_writer.thread.join();
-  std::lock_guard<std::mutex> guard(g_writer.lock);
+  writer.join();
+  platform::PiLock guard(g_writer.lock);
   for (SimPort* p : g_writer.ports) p->Flush();
   g_writer.ports.clear();
 }

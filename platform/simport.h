@@ -19,10 +19,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/pimutex.h"
 #include "platform/ports.h"
 
 namespace simport {
@@ -60,12 +60,13 @@ class SimPort {
   std::atomic<std::uint64_t> claimed_seq_{0};  // writes begun before this one (the entry may be torn)
   std::atomic<std::uint64_t> cleared_seq_{0};  // Recorded() starts here (foreground)
 
-  std::mutex file_lock_;  // Flush against Flush; never taken by Record()
-  int fd_ = -1;
+  platform::PiMutex file_lock_;  // Flush against Flush; never taken by Record()
+  int fd_ = -1;                  // set at construction only, so Record() reads it without the lock
   std::string file_;
-  std::uint64_t written_seq_ = 0;  // writes before this one were looked at (overwritten ones are skipped)
-  int last_file_value_;
-  bool failed_ = false;
+  // Writes before this one were looked at (overwritten ones are skipped).
+  std::uint64_t written_seq_ GUARDED_BY(file_lock_) = 0;
+  int last_file_value_ GUARDED_BY(file_lock_);
+  bool failed_ GUARDED_BY(file_lock_) = false;
 };
 
 // The writer thread that flushes the given ports' files; Stop flushes once more.

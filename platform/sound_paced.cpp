@@ -3,6 +3,7 @@
 #include "platform/sound_paced.h"
 
 #include "platform/monotonic.h"
+#include "platform/pimutex.h"
 
 namespace sound {
 
@@ -31,7 +32,7 @@ std::int64_t PacedSink::PlayedFrames(std::int64_t now_ns) const {
 Ready PacedSink::WaitForRoom() {
   std::int64_t wake_ns = 0;
   {
-    std::lock_guard<std::mutex> l(mu_);
+    platform::PiLock l(mu_);
     const std::int64_t now = monotonic::NowNs();
     const std::int64_t queued = written_ - PlayedFrames(now);
     if (running_ && queued < 0) {  // the buffer ran dry: the device starts again with the next write
@@ -47,7 +48,7 @@ Ready PacedSink::WaitForRoom() {
 }
 
 bool PacedSink::Write(const std::int16_t* samples, int frames) {
-  std::lock_guard<std::mutex> l(mu_);
+  platform::PiLock l(mu_);
   if (!running_) {  // starts playing at once, like an ALSA start threshold of one period
     running_ = true;
     start_ns_ = monotonic::NowNs();
@@ -67,18 +68,18 @@ bool PacedSink::Write(const std::int16_t* samples, int frames) {
 }
 
 void PacedSink::Pause() {
-  std::lock_guard<std::mutex> l(mu_);
+  platform::PiLock l(mu_);
   running_ = false;
   written_ = 0;
 }
 
 std::vector<std::int64_t> PacedSink::Onsets() const {
-  std::lock_guard<std::mutex> l(mu_);
+  platform::PiLock l(mu_);
   return onsets_;
 }
 
 int PacedSink::Underruns() const {
-  std::lock_guard<std::mutex> l(mu_);
+  platform::PiLock l(mu_);
   return underruns_;
 }
 

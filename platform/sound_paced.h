@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/pimutex.h"
 #include "platform/sound_sink.h"
 
 namespace sound {
@@ -29,15 +29,15 @@ class PacedSink : public Sink {
   int Underruns() const;
 
  private:
-  std::int64_t PlayedFrames(std::int64_t now_ns) const;
+  std::int64_t PlayedFrames(std::int64_t now_ns) const REQUIRES(mu_);
 
-  mutable std::mutex mu_;      // the audio thread writes, the foreground reads
-  std::int64_t start_ns_ = 0;  // when frame 0 of the running stream plays
-  std::int64_t written_ = 0;   // frames of the running stream
-  bool running_ = false;
-  std::int64_t zero_run_ = 1 << 30;  // zeros since the last sound
-  int underruns_ = 0;
-  std::vector<std::int64_t> onsets_;
+  mutable platform::PiMutex mu_;               // the audio thread writes, the foreground reads
+  std::int64_t start_ns_ GUARDED_BY(mu_) = 0;  // when frame 0 of the running stream plays
+  std::int64_t written_ GUARDED_BY(mu_) = 0;   // frames of the running stream
+  bool running_ GUARDED_BY(mu_) = false;
+  std::int64_t zero_run_ GUARDED_BY(mu_) = 1 << 30;  // zeros since the last sound
+  int underruns_ GUARDED_BY(mu_) = 0;
+  std::vector<std::int64_t> onsets_ GUARDED_BY(mu_);
 };
 
 }  // namespace sound

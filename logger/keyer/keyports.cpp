@@ -29,8 +29,8 @@ constexpr std::uint8_t kStrobeBit = 0;
 constexpr std::uint16_t kModemControlOffset = 4;
 constexpr std::uint16_t kParallelControlOffset = 2;
 
-KeyFamily g_family = KeyFamily::kNone;
-ShortString<4> g_port_name;
+KeyFamily g_family GUARDED_BY(timer::keyer_lock) = KeyFamily::kNone;
+ShortString<4> g_port_name GUARDED_BY(timer::keyer_lock);
 
 void SetRegisterBit(std::uint8_t bit) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;

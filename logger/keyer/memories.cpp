@@ -19,7 +19,7 @@
 namespace {
 
 ShortString<4> g_serial_text;
-bool g_abbrev = true;  // read by ExpandMacro: written only under the lock
+bool g_abbrev GUARDED_BY(timer::keyer_lock) = true;  // read by ExpandMacro
 
 constexpr int kLoopResumeLead = 5;  // F1 resumes the loop this many user ticks before its delay
 
@@ -77,8 +77,8 @@ std::size_t SerialMacro(std::string_view nr, char* out) {
   return len;
 }
 
-// Lock held: the text of macro d into out (at least 14 characters).
-std::size_t MacroText(char d, const KeyerState& k, char* out) {
+// The text of macro d into out (at least 14 characters).
+std::size_t MacroText(char d, const KeyerState& k, char* out) REQUIRES(timer::keyer_lock) {
   std::string_view text;
   char scratch[4];
   switch (d) {
@@ -218,7 +218,10 @@ void SendF3(bool call_corrected, std::string_view call) {
 
 const ShortString<4>& SerialText() { return g_serial_text; }
 
-bool CwAbbrev() { return g_abbrev; }
+bool CwAbbrev() {
+  timer::Guard guard;
+  return g_abbrev;
+}
 
 void SetCwAbbrev(bool on) {
   timer::Guard guard;

@@ -61,8 +61,8 @@ static_assert(OnlyDotsAndDashes());
 static_assert(kPatternByCode['E'] == "." && kPatternByCode['='] == "--..--" && kPatternByCode['.'].empty());
 static_assert(kPatternByCode['e'].empty(), "the step turns a..z into upper case itself");
 
-MacroExpander g_expand_macro = nullptr;
-void (*g_entry_qso_source)() = nullptr;
+MacroExpander g_expand_macro GUARDED_BY(timer::keyer_lock) = nullptr;  // run by the keyer thread
+void (*g_entry_qso_source)() = nullptr;                                // foreground only
 
 void Run(ElementAction action) {
   if (action) action();

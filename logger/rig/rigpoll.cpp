@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -46,14 +45,14 @@ struct Poller {
   std::thread thread;
 };
 
-std::mutex g_mutex;
-RigReading g_reading;        // guarded by g_mutex
+platform::PiMutex g_mutex;
+RigReading g_reading GUARDED_BY(g_mutex);
 Poller* g_poller = nullptr;  // foreground only
 
 // Publishes a new reading when it differs from the last; wakes the foreground.
 void Publish(Link link, std::uint64_t hz, const std::string& mode, const std::string& problem) {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    platform::PiLock lock(g_mutex);
     if (g_reading.link == link && g_reading.hz == hz && g_reading.mode == mode &&
         g_reading.problem == problem)
       return;
@@ -273,13 +272,13 @@ void StartRig(const portfile::RigAddress& address) {
     textkeyer::ReportLink(textkeyer::Device::kRigCw, false, "needs RIG=hamlib:MODEL:DEVICE:SPEED");
   if (pipe2(poller->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     delete poller;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    platform::PiLock lock(g_mutex);
     g_reading = RigReading{Link::kDown,        0, "", "no pipe for the poll thread", g_reading.serial + 1,
                            g_reading.downs + 1};
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    platform::PiLock lock(g_mutex);
     g_reading = RigReading{Link::kWait, 0, "", "", g_reading.serial + 1, 0};
   }
   g_poller = poller;
@@ -296,13 +295,13 @@ void StopRig() {
   close(poller->stop_pipe[0]);
   close(poller->stop_pipe[1]);
   delete poller;
-  std::lock_guard<std::mutex> lock(g_mutex);
+  platform::PiLock lock(g_mutex);
   g_reading = RigReading{Link::kOff, 0, "", "", g_reading.serial + 1, g_reading.downs};
 }
 
 void ResetRig() {
   StopRig();
-  std::lock_guard<std::mutex> lock(g_mutex);
+  platform::PiLock lock(g_mutex);
   g_reading = RigReading{};
 }
 
@@ -321,7 +320,7 @@ void WaitForFirstReading(int ms) {
 }
 
 RigReading CurrentRigReading() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  platform::PiLock lock(g_mutex);
   return g_reading;
 }
 
