@@ -223,6 +223,25 @@ TEST_F(Startup, AlongerLogThanTheTableIsReadUpToItsEndWithAMessage) {
   EXPECT_EQ(labels::kQsoTableSize, S().CursorQso);
 }
 
+// The table's size is the boundary: a log of exactly that many QSOs is read
+// whole without a message, one more gives the message.
+TEST_F(Startup, ALogOfExactlyTheTablesSizeIsNoLongerLog) {
+  WriteUsr();
+  for (const std::uint32_t n : {std::uint32_t{labels::kQsoTableSize}, labels::kQsoTableSize + 1u}) {
+    SCOPED_TRACE(n);
+    WriteLog(static_cast<int>(n));
+    headless::PressKeys({key::kEnter, key::kEnter});
+    EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+    EXPECT_EQ(labels::kQsoTableSize, S().QsoCount);
+    const bool message = headless::Dump().find("QSOs: the first") != std::string::npos;
+    EXPECT_EQ(n > labels::kQsoTableSize, message) << headless::Dump();
+    if (message) {
+      EXPECT_NE(std::string::npos, headless::Dump().find(labels::TooLongMessage(n).substr(0, 40)));
+    }
+    labels::ResetState();
+  }
+}
+
 TEST_F(Startup, AltMRunsTheSaverAndTheKeyThatEndsItIsTheNextCommand) {
   StandardStart(3);
   ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
