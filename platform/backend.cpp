@@ -1,3 +1,4 @@
+// Which backend is current, and the calls that reach it; see backend.h.
 #include "platform/backend.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// The one exit path: the machine released in order, the saving steps of a
+// signal, the signal and crash handlers; see exit.h.
 #include "platform/exit.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The headless backend: scripted keys, a readable screen, the fake clock
+// advanced by waits; see headless.h.
 #include "platform/headless.h"
 
 #include <deque>

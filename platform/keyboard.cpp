@@ -1,3 +1,4 @@
+// The keyboard buffer of DOS key codes; see keyboard.h. Foreground only.
 #include "platform/keyboard.h"
 
 #include <deque>

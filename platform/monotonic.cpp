@@ -1,3 +1,4 @@
+// The monotonic clock and sleeps to a point of it; see monotonic.h.
 #include "platform/monotonic.h"
 
 #include <cerrno>

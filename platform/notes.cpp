@@ -1,3 +1,5 @@
+// The programs' notes for the user, appended to the state folder's log;
+// see notes.h.
 #include "platform/notes.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The priority-inheriting mutex's set-up and end; see pimutex.h.
 #include "platform/pimutex.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// The platform's clocks, real or the tests' fake; see sysclock.h.
 #include "platform/sysclock.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The colour text video memory, cell by cell; see video.h.
 #include "platform/video.h"
 
 #include <sys/eventfd.h>

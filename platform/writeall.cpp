@@ -1,3 +1,5 @@
+// Writing a whole buffer through short writes and interruptions; see
+// writeall.h.
 #include "platform/writeall.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The contest's name, its files' names, the claim of the contest for this
+// program, and the list of archived contests; see contest.h. Foreground only.
 #include "logger/log/contest.h"
 
 #include <time.h>

@@ -7,8 +7,9 @@
 // per completed QSO, whole rewrite at quit) is added beside these functions
 // on top of the platform's file services.
 //
-// The foreground owns all of it. The keyer thread's macros read slot CurQso
-// (Call, Rs, Nr) without a lock and never write.
+// The foreground owns all of it. The keyer thread never reads a slot: its
+// macros read the copy of the entry line's call, report and number that the
+// foreground publishes to the keyer under the keyer lock (PublishEntryQso).
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Tests of the log records' reader and the check of a record that could be a
+// QSO.
 #include "contest/logrecords.h"
 
 #include <gtest/gtest.h>

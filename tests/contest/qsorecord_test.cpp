@@ -1,3 +1,4 @@
+// Tests of the 55-byte QSO record: its fields' layout and its bytes.
 #include "contest/qsorecord.h"
 
 #include <gtest/gtest.h>

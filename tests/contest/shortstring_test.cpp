@@ -1,3 +1,4 @@
+// Tests of the length-prefixed short strings of the records.
 #include "contest/shortstring.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the label layouts: what each layout puts where.
 #include "labels/layouts.h"
 
 #include <gtest/gtest.h>

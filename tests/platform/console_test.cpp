@@ -1,3 +1,5 @@
+// Tests of the emulated console: placement, wrapping, colours, keys and
+// line input.
 #include "platform/console.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the DOS clock: tick arithmetic, setting time and date, the BIOS
+// date.
 #include "platform/dosclock.h"
 
 #include <gtest/gtest.h>

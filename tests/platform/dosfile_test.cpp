@@ -1,3 +1,4 @@
+// Tests of the DOS-style file layer: records, text files, their errors.
 #include "platform/dosfile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the emulated DOS system: free memory, the command line, Halt.
 #include "platform/dossystem.h"
 
 #include <gtest/gtest.h>

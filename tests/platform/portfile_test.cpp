@@ -1,3 +1,4 @@
+// Tests of the port file's parser.
 #include "platform/portfile.h"
 
 #include <gtest/gtest.h>

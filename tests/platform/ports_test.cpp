@@ -1,3 +1,5 @@
+// Tests of the emulated ports: configured from the port file, read and
+// written.
 #include "platform/ports.h"
 
 #include <fcntl.h>

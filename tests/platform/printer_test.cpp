@@ -1,3 +1,5 @@
+// Tests of the printers: file, device and print queue, their readiness and
+// the jobs they get.
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>

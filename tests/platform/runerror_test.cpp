@@ -1,3 +1,4 @@
+// Tests of the run-time error report.
 #include "platform/runerror.h"
 
 #include <gtest/gtest.h>

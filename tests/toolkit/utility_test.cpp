@@ -1,3 +1,4 @@
+// Tests of the toolkit's text utilities.
 #include "toolkit/utility.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the toolkit's screen writes, saved areas and framed windows.
 #include "toolkit/video.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of windows, pop-ups and menus.
 #include "toolkit/window.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Whole-program tests of the entry loop: what each key does on the entry line,
+// and a QSO logged.
 #include "logger/app/entryloop.h"
 
 #include <gtest/gtest.h>

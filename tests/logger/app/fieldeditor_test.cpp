@@ -1,3 +1,5 @@
+// Tests of the entry line's field editors: the keys each editor takes and the
+// codes it ends with.
 #include "logger/app/fieldeditor.h"
 
 #include <gtest/gtest.h>

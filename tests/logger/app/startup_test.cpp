@@ -1,3 +1,5 @@
+// Tests of the logger's start-up: the contest name, the time stamps, the one
+// reset of every module, and the whole program run again.
 #include "logger/app/startup.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of keyboard CW and the keying keys: speed and ratio limits, typed
+// text sent, Esc.
 #include "logger/keyer/keyboardcw.h"
 
 #include <gtest/gtest.h>

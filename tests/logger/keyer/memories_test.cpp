@@ -1,3 +1,5 @@
+// Tests of the CW memories: macros expanded, the CQ loop, the memories from
+// the keyer thread.
 #include "logger/keyer/memories.h"
 
 #include <gtest/gtest.h>

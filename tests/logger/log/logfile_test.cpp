@@ -1,3 +1,5 @@
+// Tests of the log file behind the slots: load, one-QSO writes, the rewrite at
+// quit, damaged and long files.
 #include "logger/log/logfile.h"
 
 #include <gtest/gtest.h>

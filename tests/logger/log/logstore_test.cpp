@@ -1,3 +1,4 @@
+// Tests of the log store: its capacity rule, slots and counters.
 #include "logger/log/logstore.h"
 
 #include <gtest/gtest.h>

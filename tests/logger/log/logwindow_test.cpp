@@ -1,3 +1,4 @@
+// Tests of the log window: the rows it shows, its scrolling and jumps.
 #include "logger/log/logwindow.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the contest parameter file: read, written, and its odd values.
 #include "logger/log/parameters.h"
 
 #include <gtest/gtest.h>

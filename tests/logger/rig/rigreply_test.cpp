@@ -1,3 +1,4 @@
+// Tests of the parser of rigctld's answers.
 #include "logger/rig/rigreply.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the tallies: QSOs, points and multipliers per band.
 #include "logger/rules/scoring.h"
 
 #include <gtest/gtest.h>

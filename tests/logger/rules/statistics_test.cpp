@@ -1,3 +1,5 @@
+// Tests of the statistics panel: the score, running time and rate, the
+// database size, the hour chart.
 #include "logger/rules/statistics.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the duplicate check, its key, the home prefix and the dupe window.
 #include "logger/rules/validation.h"
 
 #include <gtest/gtest.h>
