@@ -4,7 +4,11 @@
 #   git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 set -uo pipefail
 cd "$(dirname "$0")/.."
-unformatted=$(git ls-files '*.cpp' '*.h' '*.c' |
+# The files to check come from git; without a repository there is nothing to
+# vouch for, so that is a failure rather than an empty pass.
+files=$(git ls-files '*.cpp' '*.h' '*.c') || { echo "check-format: not a git checkout"; exit 1; }
+[ -n "$files" ] || { echo "check-format: no C or C++ files found"; exit 1; }
+unformatted=$(printf '%s\n' "$files" |
   xargs -P "$(nproc)" -n 20 clang-format --dry-run --Werror 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' | sort -u)
 if [ -n "$unformatted" ]; then
   echo "Not formatted with .clang-format:"

@@ -4,6 +4,7 @@
 #include <hamlib/rig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <iomanip>
 #include <mutex>
@@ -113,7 +114,7 @@ bool HamlibRig::Read(std::uint64_t* hz, std::string* mode, std::string* why) {
     *why = "no answer: " + ErrorText(r);
     return false;
   }
-  *hz = f > 0 ? static_cast<std::uint64_t>(f + 0.5) : 0;
+  *hz = f > 0 ? static_cast<std::uint64_t>(std::llround(f)) : 0;
   const char* name = rig_strrmode(m);
   *mode = name ? name : "";
   return true;
