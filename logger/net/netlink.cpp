@@ -61,8 +61,12 @@ void OnConnect(mosquitto* mosq, void* obj, int rc) {
     SetLink(c, Link::kDown, mosquitto_connack_string(rc), false);
     return;
   }
+  // QoS 0 inward: a joining computer takes thousands of retained QSOs without
+  // an acknowledgement each (the broker keeps only a few QoS 1 messages in
+  // flight); after a lost connection the new subscription brings every
+  // retained QSO again, so nothing is missed.
   const std::string all = c->prefix + "#";
-  mosquitto_subscribe(mosq, nullptr, all.c_str(), 1);
+  mosquitto_subscribe(mosq, nullptr, all.c_str(), 0);
   SetLink(c, Link::kUp, "", true);
 }
 

@@ -19,6 +19,7 @@
 #include "logger/log/note.h"
 #include "logger/log/parameters.h"
 #include "logger/log/stationlog.h"
+#include "logger/net/netfile.h"
 #include "logger/net/netlink.h"
 #include "logger/rig/rigpoll.h"
 #include "logger/rules/scoring.h"
@@ -26,12 +27,16 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/notes.h"
+#include "platform/wakeup.h"
 
 namespace net {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBurst = 64;  // messages in one pass that make a stream
+constexpr auto kRecountGap = std::chrono::milliseconds(25);
 
 enum class Claim : std::uint8_t { kNone, kSent, kSettled, kRefused };
 
@@ -68,10 +73,15 @@ struct Network {
   NetState shown = NetState::kOff;
   std::string status_sent;
   int notes_left = 50;
+  std::uint16_t seen_cur = 0, seen_next = 0;  // the entry line at the last comparison
+  bool rescan = false;                        // compare the slots at the next chance
+  bool recount_pending = false;
+  Clock::time_point last_recount{};
   std::size_t file_lines = 0;
 };
 
 Network g;
+NetFileWriter g_writer;  // NAME.NET's appends, off the foreground
 
 std::uint64_t NowMicros() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -212,8 +222,16 @@ void PublishOwn() {
   if (g.claim != Claim::kSettled || g.link != Link::kUp) return;
   const bool all = g.publish_all;
   g.publish_all = false;
-  for (std::uint16_t n = 1; n < NextQso(); ++n)
-    if (Publishable(n)) PublishSlot(n, all);
+  // The log changes only through the entry line: a QSO is new or edited
+  // when the line moves, so the slots are compared only then.
+  const bool moved = CurQso() != g.seen_cur || NextQso() != g.seen_next;
+  if (all || moved || g.rescan) {
+    g.seen_cur = CurQso();
+    g.seen_next = NextQso();
+    g.rescan = false;
+    for (std::uint16_t n = 1; n < NextQso(); ++n)
+      if (Publishable(n)) PublishSlot(n, all);
+  }
   const std::string status = StatusPayload(true);
   if (all || status != g.status_sent) {
     if (Publish(g.own_prefix + "status", status, true) >= 0) g.status_sent = status;
@@ -275,6 +293,7 @@ void TakeOwnQso(const station::StationQso& q) {
   if (q.version == s.version) return;
   g.last_version = std::max(g.last_version, q.version);
   s.version = 0;  // published again with a version above it
+  g.rescan = true;
 }
 
 // One message; true when the station's QSOs changed.
@@ -418,6 +437,7 @@ void StartNetwork(const portfile::NetSettings& settings) {
     return;
   }
   g.link = Link::kConnecting;
+  g_writer.Start(NetFileName());
   notes::Log("station network: broker " + settings.host + ":" + std::to_string(settings.port) + ", station " +
              std::string(1, settings.station));
 }
@@ -452,8 +472,20 @@ bool ServiceNetwork() {
   }
   if (IsOpen()) PublishOwn();
   bool drew = false;
+  // A stream of QSOs (a computer joining) is recounted at most every
+  // kRecountGap, and once more as soon as it pauses: the wake-up given here
+  // brings the next pass at once.
+  const Clock::time_point when = Clock::now();
+  if (changed && e.messages.size() >= kBurst && when - g.last_recount < kRecountGap) {
+    g.recount_pending = true;
+    changed = false;
+    wakeup::Wake();
+  } else if (g.recount_pending) {
+    changed = true;
+  }
   if (changed) {
-    AppendDurably(NetFileName(), lines);
+    g.recount_pending = false;
+    g.last_recount = when;
     const int x = CursorX(), y = CursorY();
     const std::uint8_t attr = TextAttribute();
     RecountStation();
@@ -462,6 +494,9 @@ bool ServiceNetwork() {
     PlaceCursor(x, y);
     drew = true;
   }
+  if (!lines.empty()) g_writer.Add(lines);
+  const std::string failed = g_writer.TakeFailure();
+  if (!failed.empty()) notes::Log("station network: " + failed);
   const NetState now = StateNow();
   if (now != g.shown) {
     g.shown = now;
@@ -477,6 +512,7 @@ bool ServiceNetwork() {
 
 void SaveStationLog() {
   if (!g.on) return;
+  g_writer.Stop();
   if (station::Changed() || g.file_lines != station::Count()) {
     if (const auto failed = station::SaveFile(NetFileName())) notes::Log("station network: " + *failed);
     g.file_lines = station::Count();
@@ -492,6 +528,7 @@ void StopNetwork() {
 }
 
 NetState State() { return StateNow(); }
+bool Settled() { return !g.recount_pending; }
 
 std::size_t ToSend() {
   std::size_t n = 0;
@@ -576,6 +613,7 @@ std::vector<StationRow> Stations() {
 
 void ResetNetwork() {
   Close();
+  g_writer.Stop();
   g = Network{};
   station::Reset();
 }

@@ -52,6 +52,10 @@ bool NetworkOn();
 // link on the note line. True when it drew anything.
 bool ServiceNetwork();
 
+// False while a stream of arriving QSOs holds back a recount (the next pass
+// does it).
+bool Settled();
+
 // The quit: NAME.NET rewritten, the status "off", the link closed.
 void StopNetwork();
 // NAME.NET rewritten when it changed (also the exit path's saving steps).

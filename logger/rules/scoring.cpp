@@ -57,9 +57,37 @@ bool EnterMult(const QsoRecord& r) {
   return false;
 }
 
+// YYMMDDHHMM of a record as a number (0 when its Date or Utc is no date or
+// time): the station's time order, cheaper to compare than the text.
+std::uint64_t TimeOrder(const QsoRecord& r) {
+  const std::string_view d = r.Date.view(), t = r.Utc.view();
+  if (d.size() != 6 || t.size() != 4) return 0;
+  const char digits[10] = {d[4], d[5], d[2], d[3], d[0], d[1], t[0], t[1], t[2], t[3]};
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v;
+}
+
+// The station, band and mode of a QSO as one number for the dupe rule
+// (64-bit FNV-1a): every computer computes the same.
+std::uint64_t DupeHash(const QsoRecord& r) {
+  std::uint64_t h = 1469598103934665603ULL;
+  auto add = [&h](char c) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  };
+  add(static_cast<char>(BandPosition(r.Band.view())));
+  add(static_cast<char>(ModePosition(r.Mode.view())));
+  for (char c : DupeKey(r.Call.view())) add(c);
+  return h;
+}
+
 // One QSO of the station in its time order: an own slot or another station's.
 struct StationItem {
-  std::string key;
+  std::uint64_t key;
   char station;
   std::uint16_t nr;
   const QsoRecord* record;
@@ -74,25 +102,21 @@ bool RebuildStationTallies(std::uint16_t n) {
   const std::vector<const station::StationQso*> others = station::All();
   items.reserve(NextQso() + others.size());
   const char own = station::OwnStation();
-  for (std::uint16_t j = 1; j < NextQso(); ++j)
-    items.push_back({station::TimeKey(Slot(j)), own, j, &Slot(j), j});
+  for (std::uint16_t j = 1; j < NextQso(); ++j) items.push_back({TimeOrder(Slot(j)), own, j, &Slot(j), j});
   for (const station::StationQso* q : others)
-    items.push_back({station::TimeKey(q->record), q->station, q->nr, &q->record, 0});
+    items.push_back({TimeOrder(q->record), q->station, q->nr, &q->record, 0});
   std::stable_sort(items.begin(), items.end(), [](const StationItem& a, const StationItem& b) {
     if (a.key != b.key) return a.key < b.key;
     if (a.station != b.station) return a.station < b.station;
     return a.nr < b.nr;
   });
   ZeroTallies();
-  std::unordered_set<std::string> worked;
+  std::unordered_set<std::uint64_t> worked;
+  worked.reserve(items.size());
   bool mark = false;
   for (const StationItem& item : items) {
     const QsoRecord& r = *item.record;
-    std::string dupe = DupeKey(r.Call.view());
-    dupe += '|';
-    dupe += r.Band.view();
-    dupe += r.Mode.view();
-    const bool first = worked.insert(std::move(dupe)).second;
+    const bool first = worked.insert(DupeHash(r)).second;
     CountQso(r, first ? r.Points : 0);
     if (item.own_slot == 0) {
       EnterMult(r);
