@@ -225,7 +225,7 @@ void SaveNotebook() {
   for (std::uint16_t n = 1; n < g_next; ++n)
     bytes.append(reinterpret_cast<const char*>(&g_notes[n]), kNoteRecordBytes);
   if (const auto failed = TryReplaceFile(name, bytes))
-    ShowNote(19, " Note-book not saved: " + FailureText(*failed));
+    ShowNote(19, " Note-book not saved: " + NoteReason(*failed));
   else
     ShowNote(19, " Note-book saved -> " + name + " ");
   PlaceCursor(x, y);

@@ -137,9 +137,9 @@ bool LoadSetupFile(std::string_view name) {
 // Writes one set-up file; "" when done, else the note's reason.
 std::string WriteSetupFile(std::string_view name) {
   TextFile file;
-  if (const auto failed = file.TryCreate(name)) return FailureText(*failed);
+  if (const auto failed = file.TryCreate(name)) return NoteReason(*failed);
   WriteSetup(file);
-  if (const auto failed = file.TryClose()) return FailureText(*failed);
+  if (const auto failed = file.TryClose()) return NoteReason(*failed);
   return {};
 }
 

@@ -1,6 +1,8 @@
 // The note line (see note.h).
 #include "logger/log/note.h"
 
+#include <cerrno>
+
 #include "logger/log/logwindow.h"
 #include "platform/console.h"
 #include "toolkit/colours.h"
@@ -16,7 +18,34 @@ struct NoteState {
   int width = 0;
 };
 NoteState g_note;
+
+struct ReasonRow {
+  int sys_errno;
+  std::string_view words;
+};
+
+// The failures an operator can do something about.
+constexpr ReasonRow kReasons[] = {
+    {ENOSPC, "disk full"}, {EDQUOT, "disk full"}, {EFBIG, "too large"},  {EROFS, "read-only"},
+    {EACCES, "no access"}, {EPERM, "no access"},  {EISDIR, "no access"}, {EIO, "disk error"},
+    {ENODEV, "disk gone"}, {ENXIO, "disk gone"},  {ENOENT, "disk gone"},
+};
+
+constexpr bool ReasonsFitTheNote() {
+  for (const ReasonRow& row : kReasons)
+    if (row.words.size() > 10) return false;
+  return true;
+}
+static_assert(ReasonsFitTheNote());
 }  // namespace
+
+std::string NoteReason(const FileFailure& failure) {
+  if (!failure.refusal.empty())
+    return failure.refusal.find("link") != std::string::npos ? "bad link" : "not a file";
+  for (const ReasonRow& row : kReasons)
+    if (row.sys_errno == failure.sys_errno) return std::string(row.words);
+  return "error " + std::to_string(failure.dos_error);
+}
 
 void ShowNote(int row, std::string_view text) {
   const std::string_view cut = text.substr(0, kNoteMaxLength);

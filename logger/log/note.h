@@ -7,9 +7,11 @@
 // contest outputs. Foreground only.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "logger/log/screenlayout.h"
+#include "platform/dosfile.h"
 
 // The row every caller uses.
 constexpr int kNoteRow = screen::kNoteRow;
@@ -24,5 +26,8 @@ void ShowNote(int row, std::string_view text);
 // colours and the cursor are the ones that were current before.
 void ShowNoteInDialog(std::string_view text);
 
+// A file failure in the few words a note has room for after "... not
+// written: " (at most 10 characters: "disk full", "read-only", "not a file").
+std::string NoteReason(const FileFailure& failure);
 // Program start and tests: no note on screen.
 void ResetNote();

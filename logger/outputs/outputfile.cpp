@@ -6,34 +6,7 @@
 #include "logger/log/note.h"
 #include "platform/dosclock.h"
 
-namespace {
-
-struct ReasonRow {
-  int sys_errno;
-  std::string_view words;
-};
-
-// The failures an operator can do something about, in words short enough
-// for the note line behind the longest "... not written: ".
-constexpr ReasonRow kReasons[] = {
-    {ENOSPC, "disk full"}, {EDQUOT, "disk full"}, {EFBIG, "too large"},  {EROFS, "read-only"},
-    {EACCES, "no access"}, {EPERM, "no access"},  {EISDIR, "no access"}, {EIO, "disk error"},
-};
-
-constexpr bool ReasonsFitTheNote() {
-  for (const ReasonRow& row : kReasons)
-    if (row.words.size() > 10) return false;
-  return true;
-}
-static_assert(ReasonsFitTheNote());
-
-}  // namespace
-
-std::string FailureReason(const FileFailure& failure) {
-  for (const ReasonRow& row : kReasons)
-    if (row.sys_errno == failure.sys_errno) return std::string(row.words);
-  return "error " + std::to_string(failure.dos_error);
-}
+std::string FailureReason(const FileFailure& failure) { return NoteReason(failure); }
 
 std::string ConversionReadyNote(std::string_view file_name) {
   return "Conversion ready -> " + std::string(file_name) + " !";

@@ -78,7 +78,7 @@ void KeepQsoFrequency(std::uint16_t slot, std::uint32_t hz) {
   // A side file: a failed line costs only this QSO's frequency, never the contest.
   if (const auto failed =
           TryAppendDurably(FrequencyFileName(), std::to_string(slot) + " " + std::to_string(hz) + "\r\n"))
-    ShowNote(kNoteRow, "Frequency not kept: " + FailureText(*failed));
+    ShowNote(kNoteRow, "Frequency not kept: " + NoteReason(*failed));
 }
 
 }  // namespace rig
