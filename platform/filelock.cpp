@@ -55,10 +55,22 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
     return Result::kFailed;
   }
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int fd =
+  const int writer =
       dir < 0 ? -1 : openat(dir, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  // The lock is held on a descriptor open for reading only: a file system
+  // with no file open for writing can still be turned read-only (a stick
+  // that fails), and the program then meets that at its next write.
+  int fd = writer < 0 ? -1 : openat(dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  // Where an exclusive lock needs a descriptor open for writing (NFS), the writer holds it.
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EBADF) {
+    close(fd);
+    fd = dup(writer);
+  } else if (fd >= 0) {
+    flock(fd, LOCK_UN);
+  }
   if (fd < 0) {
     problem_ = std::strerror(errno);
+    if (writer >= 0) close(writer);
     if (dir >= 0) close(dir);
     return Result::kFailed;
   }
@@ -69,6 +81,7 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
   if (r == 0 && !StillNamed(dir, fd, path)) {
     // The holder removed the file between our open and our lock: try the name again.
     close(fd);
+    close(writer);
     close(dir);
     return Take(name, folder);
   }
@@ -79,6 +92,7 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
     else
       problem_ = std::strerror(err);
     close(fd);
+    close(writer);
     close(dir);
     return err == EWOULDBLOCK ? Result::kHeld : Result::kFailed;
   }
@@ -88,8 +102,9 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
   HeldLocks().push_back(this);
   const std::string pid = std::to_string(getpid()) + "\n";
   // The number is only a courtesy for the message of a refused start; the lock works without it.
-  if (ftruncate(fd_, 0) == 0) [[maybe_unused]]
-    ssize_t n = pwrite(fd_, pid.data(), pid.size(), 0);
+  if (ftruncate(writer, 0) == 0) [[maybe_unused]]
+    ssize_t n = pwrite(writer, pid.data(), pid.size(), 0);
+  close(writer);
   return Result::kTaken;
 }
 
