@@ -108,6 +108,10 @@ bool DrainPipe(int fd) {
   return any;
 }
 
+// Why the last Start refused the terminal.
+enum class Problem : std::uint8_t { kNone, kNotATerminal, kUnknownType, kNoCursorAddressing };
+Problem g_problem = Problem::kNone;
+
 // A terminfo string capability, or "" when the terminal has none.
 const char* Cap(const char* name) {
   char* s = tigetstr(name);
@@ -239,14 +243,32 @@ class TerminalBackend final : public platform::Backend {
 
 bool TerminalBackend::Open(const char* program_name) {
   if (started_) return true;
+  g_problem = Problem::kNotATerminal;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   std::setlocale(LC_ALL, "");
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  if (term == nullptr || *term == '\0') {
+    g_problem = Problem::kUnknownType;
+    return false;
+  }
   g_have_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) return false;
+  if (screen_ == nullptr) {
+    g_problem = Problem::kUnknownType;
+    return false;
+  }
   set_term(screen_);
+  // A terminal that cannot place the cursor is refused before anything is
+  // drawn on it: its output would be a garbled stream.
+  if (*Cap("cup") == '\0') {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    if (g_have_tty) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_tty);
+    g_problem = Problem::kNoCursorAddressing;
+    return false;
+  }
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   raw();
   noecho();
@@ -542,6 +564,26 @@ void TerminalBackend::Restore() {
 TerminalBackend g_backend;
 
 }  // namespace
+
+std::string StartProblem(const char* program_name) {
+  const char* term = std::getenv("TERM");
+  const std::string type = term != nullptr && *term != '\0' ? std::string("TERM=") + term : "no TERM";
+  const std::string name = program_name != nullptr ? program_name : "the program";
+  switch (g_problem) {
+    case Problem::kNotATerminal:
+      return name + " needs a terminal (its input and output are not one)";
+    case Problem::kUnknownType:
+      return name + " cannot use this terminal: " + type +
+             " is no known terminal type; set TERM to your terminal's, such as xterm-256color";
+    case Problem::kNoCursorAddressing:
+      return name + " cannot use this terminal: " + type +
+             " cannot place the cursor; run it in a terminal emulator (xterm, tmux, screen) or the Linux "
+             "console";
+    case Problem::kNone:
+      break;
+  }
+  return name + " needs a terminal";
+}
 
 bool Start(const char* program_name) {
   if (!g_backend.Open(program_name)) return false;

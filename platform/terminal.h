@@ -10,6 +10,8 @@
 // gives the terminal back through Backend::Restore.
 #pragma once
 
+#include <string>
+
 namespace terminal {
 
 // Esc alone counts as Esc once this long has passed with nothing after it.
@@ -19,7 +21,11 @@ constexpr int kEscTimeoutMs = 30;
 
 // Takes over the process's terminal (stdin and stdout). program_name is shown
 // in the "terminal too small" message. False, with nothing changed, when
-// stdin or stdout is not a terminal or the terminal type is unknown.
+// stdin or stdout is not a terminal, the terminal type is unknown, or the
+// terminal cannot place the cursor (TERM=dumb and the like: its output would
+// be a garbled stream); StartProblem then says which, for the one-line exit
+// message. A terminal without colours still runs, in monochrome.
 bool Start(const char* program_name = "MORLIK");
+std::string StartProblem(const char* program_name);
 
 }  // namespace terminal

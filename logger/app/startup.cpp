@@ -172,7 +172,7 @@ void StartLogger(int argc, char** argv) {
   memlock::LockProcessMemory();  // before any other thread starts
   KeepStartNotes(ports::Configure());
   sidetone::Prepare();
-  if (!terminal::Start("MORLIK")) platform::ExitProgram(1, "morlik needs a terminal");
+  if (!terminal::Start("MORLIK")) platform::ExitProgram(1, terminal::StartProblem("morlik"));
   timer::SetRealTime(true);
   RunLogger();
 }
