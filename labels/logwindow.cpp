@@ -3,6 +3,7 @@
 #include "labels/logwindow.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,16 +87,13 @@ void DrawLogWindow() {
   const std::uint16_t first =
       s.CursorQso > kRows - 1 ? static_cast<std::uint16_t>(s.CursorQso - (kRows - 1)) : 1;
   int row = 1;
-  s.CursorRow = 1;
   for (std::uint16_t k = first; k <= s.CursorQso && k >= 1; ++k) {
     ShowQsoRow(k, row);
-    if (row <= kRows - 1) {
-      ++row;
-      ++s.CursorRow;
-    }
+    if (row <= kRows - 1) ++row;
   }
-  // An empty log leaves the cursor on the first row.
-  if (row <= kRows - 1 && s.CursorRow > 1) --s.CursorRow;
+  // The cursor stands on the row of the QSO it acts on, for every log length
+  // (eight QSOs too); an empty log leaves it on the first row.
+  s.CursorRow = static_cast<std::uint8_t>(s.CursorQso >= first ? s.CursorQso - first + 1 : 1);
   // A cursor above the last row (a jump near the top of the log) has the
   // QSOs that follow it below.
   for (int r = s.CursorRow + 1, k = s.CursorQso + 1; r <= kRows && k <= s.QsoCount; ++r, ++k)
@@ -179,9 +177,13 @@ void SearchBack(bool ask) {
     ClearWindow();
     SetTextColour(kWhite);
     PlaceCursor(3, 1);
-    s.SearchText = ReadLine(16);
-    s.SearchText = UpperText(s.SearchText.view());
+    const std::optional<std::string> typed = ReadLineOrEsc(16);
     ClosePopup();
+    if (!typed) {  // Esc: no search, the cursor and the kept text stay
+      CursorToCall();
+      return;
+    }
+    s.SearchText = UpperText(*typed);
   }
   if (s.CursorQso > 1) {
     do {

@@ -189,6 +189,8 @@ void LineInput(std::string& result, int x, int y, int max_length, std::string_vi
   std::uint8_t ch = ReadKeyChar();
   if (ch == 0)
     FlushKeyboard();
+  else if (ch == 8 && !text.empty())
+    text.pop_back();  // Backspace edits the initial text, as it does every later text
   else if (ch != 8 && ch != 13 && ch != 27)
     text.assign(1, static_cast<char>(ch));  // typing replaces the initial text
   while (ch != key::kEnter) {

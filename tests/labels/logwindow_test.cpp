@@ -44,6 +44,23 @@ TEST_F(LogWindow, RowLayoutAndTheLastQsosWithTheCursorOnTheLast) {
   EXPECT_EQ(0x2F, headless::Attr(30, 6)) << "white on green";
 }
 
+TEST_F(LogWindow, TheCursorStandsOnTheRowOfItsQsoForEveryLogLength) {
+  for (int n = 1; n <= 20; ++n) {
+    for (const bool up : {false, true}) {
+      SCOPED_TRACE("a log of " + std::to_string(n) + (up ? ", then Up" : ""));
+      StandardStart(n);
+      if (up) headless::PressKeys({key::kUp});
+      ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
+      const int qso = up && n > 1 ? n - 1 : n;
+      EXPECT_EQ(qso, S().CursorQso);
+      ASSERT_GE(S().CursorRow, 1);
+      ASSERT_LE(S().CursorRow, 9);
+      EXPECT_EQ(std::to_string(qso), Numbers()[S().CursorRow - 1]) << headless::Dump();
+      labels::ResetState();
+    }
+  }
+}
+
 TEST_F(LogWindow, MovementsScrollAsTheyShould) {
   struct Row {
     const char* name;
@@ -98,12 +115,15 @@ TEST_F(LogWindow, SearchBackwardsByNumberOrCall) {
   };
   std::vector<key::Code> again = search("7");
   again.push_back(key::F(5));
+  std::vector<key::Code> escaped = search("7");
+  escaped.insert(escaped.end(), {key::F(4), key::Code('2'), key::kEsc});
   const Row rows[] = {
       {"7: QSO 27, its call holds a 7", search("7"), 27, true},
       {"F5 goes on to the next older match", again, 17, true},
       {"lower case is upper-cased", search("pa12x"), 12, true},
       {"no match leaves QSO 1 unmarked", search("ZZ"), 1, false},
       {"a match on QSO 1 is not marked", search("PA1XA"), 1, false},
+      {"Esc closes the box and searches nothing", escaped, 27, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -111,6 +131,7 @@ TEST_F(LogWindow, SearchBackwardsByNumberOrCall) {
     for (key::Code k : r.keys) headless::PressKeys({k});
     ASSERT_EQ(headless::kScriptEnded, RunProgram().code);
     EXPECT_EQ(r.found, S().CursorQso);
+    EXPECT_EQ(std::string::npos, headless::Row(15).find(" SEARCH ")) << "the box is closed";
     const int col = 2 + 27 - 1 + static_cast<int>(labels_test::CallOf(r.found).size());
     EXPECT_EQ(r.triangle ? 17 : ' ', headless::Char(col, 1 + S().CursorRow));
     if (r.triangle) {

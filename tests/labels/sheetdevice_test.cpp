@@ -3,6 +3,7 @@
 #include "labels/sheetdevice.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "labels/layouts.h"
 #include "labels/qslmemory.h"
@@ -69,6 +70,35 @@ TEST_F(SheetDevice, EnterQueuesTheLabelAndF8WritesTheSheetFromTheStartCell) {
       if (want.empty()) continue;
       EXPECT_NE(std::string::npos, text.find(want)) << "'" << want << "' not in\n" << text;
     }
+  }
+}
+
+TEST_F(SheetDevice, TheStartCellFieldEditsItsOfferedOne) {
+  PDFTOOLS_REQUIRE();
+  struct Row {
+    const char* why;
+    std::vector<key::Code> edits;
+    int cell;
+  };
+  const Row rows[] = {
+      {"Enter takes the offered 1", {}, 1},
+      {"Backspace deletes the offered 1", {key::kBackspace, key::Code('5')}, 5},
+      {"a digit replaces it", {key::Code('7')}, 7},
+      {"two digits", {key::Code('1'), key::Code('5')}, 15},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::filesystem::remove("TEST.PDF");
+    StandardStart(3);
+    headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter});  // the sheet, A4 3 x 7
+    headless::PressKeys({key::kEnter, key::Code('y'), key::F(8)});               // QSO 3 queued
+    for (key::Code k : r.edits) headless::PressKeys({k});
+    headless::PressKeys({key::kEnter});
+    ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+    ASSERT_TRUE(std::filesystem::exists("TEST.PDF")) << headless::Dump();
+    EXPECT_NE(std::string::npos, CellText(sheet::kSheets[0], r.cell).find("PA3XA")) << "cell " << r.cell;
+    sheet::ClearQueue();
+    labels::ResetState();
   }
 }
 
