@@ -21,6 +21,7 @@
 #include "logger/outputs/cabrillo.h"
 #include "logger/outputs/contestlog.h"
 #include "logger/outputs/resultfile.h"
+#include "logger/outputs/stationexport.h"
 #include "logger/rules/calldatabase.h"
 #include "logger/rules/scoring.h"
 #include "logger/rules/statistics.h"
@@ -114,6 +115,8 @@ void WriteAdif(std::string_view) { ExportAdif(); }
 void PrintLog(std::string_view) { PrintContestLog(); }
 void WriteResults(std::string_view) { WriteResultFile(); }
 void WriteCabrillo(std::string_view) { ExportCabrillo(); }
+void WriteStationAdif(std::string_view) { ExportStationAdif(); }
+void WriteStationCabrillo(std::string_view) { ExportStationCabrillo(); }
 
 void ToggleFixPrefix(std::string_view) {
   g_fix_prefix = !g_fix_prefix;
@@ -393,8 +396,10 @@ constexpr Word kWords[] = {
     {"MEM", Match::kExact, Outcome::kRefillWhenFixed, ShowFreeSlots},
     {"CABRILLO", Match::kExact, Outcome::kRefillWhenFixed, WriteCabrillo},
     {"NET", Match::kExact, Outcome::kRefillWhenFixed, ShowNetwork},
+    {"ADIF/ALL", Match::kExact, Outcome::kDone, WriteStationAdif},
+    {"CABRILLO/ALL", Match::kExact, Outcome::kRefillWhenFixed, WriteStationCabrillo},
 };
-static_assert(std::size(kWords) == 22, "one row per command word");
+static_assert(std::size(kWords) == 24, "one row per command word");
 
 constexpr bool Matches(const Word& w, std::string_view text) {
   switch (w.match) {

@@ -17,6 +17,7 @@ struct Store {
   char own = 0;
   // Per station letter, slot nr - 1 of each held QSO (version 0: none).
   std::map<char, std::vector<StationQso>> by_station;
+  std::map<char, std::string> operators;
   std::size_t count = 0;
   std::uint32_t serial = 0;
   bool changed = false;
@@ -186,6 +187,12 @@ std::string Letters() {
   std::string out;
   for (const auto& [letter, slots] : g.by_station) out += letter;
   return out;
+}
+
+void NoteOperator(char letter, std::string_view text) { g.operators[letter] = std::string(text); }
+std::string OperatorOf(char letter) {
+  const auto it = g.operators.find(letter);
+  return it == g.operators.end() ? "" : it->second;
 }
 
 std::uint32_t Serial() { return g.serial; }

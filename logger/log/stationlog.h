@@ -64,6 +64,11 @@ std::size_t Count();
 std::size_t CountOf(char letter);
 // The stations heard of (letters with a QSO or seen alive), in order.
 std::string Letters();
+// The operator text another computer reports (its set-up's operator field),
+// for the whole station's outputs; empty while unknown.
+void NoteOperator(char letter, std::string_view text);
+std::string OperatorOf(char letter);
+
 // Grows with every change of the held QSOs.
 std::uint32_t Serial();
 

@@ -277,6 +277,7 @@ void TakeStatus(char letter, std::string_view payload, std::string_view topic, b
   Peer& p = g.peers[letter];
   p.on = f[1] == "on";
   p.op = Printable(f[2].substr(0, 35));
+  station::NoteOperator(letter, p.op);
   p.band = Printable(f[3].substr(0, 3));
   p.mode = Printable(f[4].substr(0, 3));
   p.hz = ParseNumber(f[5]).value_or(0);

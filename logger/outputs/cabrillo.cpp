@@ -107,8 +107,13 @@ std::string CabrilloCategoryBand() {
 }
 
 std::string CabrilloQsoLine(std::uint16_t n, const QsoRecord& r, std::string_view own_call) {
+  return CabrilloQsoLine(n, n, r, own_call);
+}
+
+std::string CabrilloQsoLine(std::uint16_t freq_slot, std::uint16_t n, const QsoRecord& r,
+                            std::string_view own_call) {
   std::string line = "QSO: ";
-  line += Right(std::to_string(CabrilloFrequencyKhz(n, r)), kFreqWidth);
+  line += Right(std::to_string(CabrilloFrequencyKhz(freq_slot, r)), kFreqWidth);
   line.append(" ").append(CabrilloMode(r.Mode.view()));
   line.append(" ").append(FullDate(r.Date.view(), "-"));
   line.append(" ").append(r.Utc.view());

@@ -40,6 +40,10 @@ std::string_view CabrilloCategoryMode(std::string_view mode_text);
 std::string CabrilloCategoryBand();
 // The QSO line of slot n (without its line end).
 std::string CabrilloQsoLine(std::uint16_t n, const QsoRecord& r, std::string_view own_call);
+// The same with the frequency of slot freq_slot (0: the band's edge) and the
+// number sent apart, for a QSO of another computer of the station.
+std::string CabrilloQsoLine(std::uint16_t freq_slot, std::uint16_t number, const QsoRecord& r,
+                            std::string_view own_call);
 // The whole file.
 std::string CabrilloText();
 
