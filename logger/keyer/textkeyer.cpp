@@ -137,9 +137,16 @@ Batch Take(Device device) {
 }
 
 void ReportSent(Device device, int characters) {
-  timer::Guard guard;
-  Channel& c = g_state.channels[Index(device)];
-  c.in_device = std::max(0, c.in_device - characters);
+  bool ended = false;
+  {
+    timer::Guard guard;
+    Channel& c = g_state.channels[Index(device)];
+    const bool was_idle = IdleLocked();
+    c.in_device = std::max(0, c.in_device - characters);
+    ended = !was_idle && IdleLocked();
+  }
+  // The radio's keyer reports no status: its last character ends the TX mark.
+  if (ended) wakeup::Wake();
 }
 
 void ReportStatus(Device device, bool busy, bool breakin) {

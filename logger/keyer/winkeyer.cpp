@@ -84,8 +84,16 @@ bool WriteAll(int fd, int stop_fd, const std::string& bytes) {
 
 // Opens the line and host mode; the fd, or -1 with *why, or -2 when stopped.
 int Connect(const std::string& device, int stop_fd, std::string* why) {
+  // The note line has room for little: the device's name first.
+  if (access(device.c_str(), F_OK) != 0) {
+    *why = device + " is not there";
+    return -1;
+  }
   const int fd = serialline::OpenData(device, kBaud, why);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    *why = device + " " + *why;
+    return -1;
+  }
   // Three NOPs bring a keyer that was left in the middle of a command back
   // in step; what they may bring back is thrown away before host open.
   const std::string nops(3, static_cast<char>(kNop));
