@@ -111,7 +111,10 @@ void ChooseContestName() {
 void StartRigControl() {
   constexpr int kFirstReadingMs = 500;
   const std::optional<portfile::RigAddress> address = ports::RigAddress();
-  if (!address) return;
+  if (!address) {
+    rig::NoteRadioKeyerWithoutRig();
+    return;
+  }
   rig::StartRig(*address);
   rig::WaitForFirstReading(kFirstReadingMs);
   notes::Log(std::string("rig control: ") + (address->Direct() ? "" : "rigctld at ") + rig::RigAddressText());

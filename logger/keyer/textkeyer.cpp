@@ -201,13 +201,9 @@ std::string TakeNote() {
 
 void Reset() {
   timer::Guard guard;
-  // The links keep their state: the device threads run on.
+  // Start values; a device thread that runs reports its link again.
   g_state.selected.reset();
-  for (Channel& c : g_state.channels) {
-    DropQueue(c);
-    c.in_device = 0;
-    c.clear = false;
-  }
+  for (Channel& c : g_state.channels) c = Channel{};
   g_state.note.clear();
 }
 

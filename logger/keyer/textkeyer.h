@@ -100,7 +100,7 @@ void ReportLink(Device device, bool up, std::string_view problem);
 bool Sending();
 // The latest link note since the last call, or empty.
 std::string TakeNote();
-// Start state (selection none, nothing queued, links down, no note).
+// Start state (selection none, nothing queued, links down and not noted, no note).
 void Reset();
 
 // Tests: what waits for the device, without taking it.

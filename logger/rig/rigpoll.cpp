@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace {
 
 using radio::HamlibRig;
 using radio::MorseStep;
+
+constexpr std::string_view kRadioKeyerNeeds = "needs RIG=hamlib:MODEL:DEVICE:SPEED";
 
 struct Tuning {
   std::uint64_t hz = 0;
@@ -269,7 +272,7 @@ void StartRig(const portfile::RigAddress& address) {
   poller->address = address;
   poller->keys = RadioKeys();
   if (poller->keys && !address.Direct())
-    textkeyer::ReportLink(textkeyer::Device::kRigCw, false, "needs RIG=hamlib:MODEL:DEVICE:SPEED");
+    textkeyer::ReportLink(textkeyer::Device::kRigCw, false, kRadioKeyerNeeds);
   if (pipe2(poller->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     delete poller;
     platform::PiLock lock(g_mutex);
@@ -306,6 +309,10 @@ void ResetRig() {
 }
 
 bool RigStarted() { return g_poller != nullptr; }
+
+void NoteRadioKeyerWithoutRig() {
+  if (RadioKeys()) textkeyer::ReportLink(textkeyer::Device::kRigCw, false, kRadioKeyerNeeds);
+}
 
 void TuneRig(std::uint64_t hz, const std::string& mode) {
   if (g_poller == nullptr || !g_poller->address.Direct()) return;

@@ -46,6 +46,9 @@ void StopRig();
 // Stops a running poll and forgets every reading (the link off, no downs counted).
 void ResetRig();
 bool RigStarted();
+// Start-up without a RIG= line: a serial port keyed by the radio's keyer
+// gives its note (it needs the radio opened through hamlib).
+void NoteRadioKeyerWithoutRig();
 // Waits until the first answer (or failure) of a poll just started, at most ms.
 void WaitForFirstReading(int ms);
 

@@ -59,6 +59,7 @@ class Winkeyer : public testdir::InTempDir {
     ASSERT_EQ(KeyFamily::kWinkeyer, SelectedFamily());
     StartKeyerDevices();
     ASSERT_TRUE(Eventually([] { return textkeyer::TakeNote() == "WinKeyer: connected"; }));
+    RemoveKeyer();  // a whole-logger test before this one may have left it in
     timer::SetRealTime(true);
     InstallKeyer();
   }

@@ -129,12 +129,15 @@ TEST_F(Hamlib, TheRadiosKeyerSendsTheMemoriesAndStopsOnEsc) {
   SetKeyPort(0x2E8 + 4);
   SelectSerialFamily();
   ASSERT_EQ(KeyFamily::kRigCw, SelectedFamily());
+  rig::NoteRadioKeyerWithoutRig();  // a port file without RIG=
+  EXPECT_EQ("radio keyer: needs RIG=hamlib:MODEL:DEVICE:SPEED", textkeyer::TakeNote());
   rig::StartRig(Direct("1"));
   ASSERT_TRUE(Eventually([] { return textkeyer::TakeNote() == "radio keyer: connected"; }))
       << "the dummy rig takes send_morse";
   InstallMacros();
   Params().StationCall = "PA0XYZ";
   SetDefaultCwMemories();
+  RemoveKeyer();  // a whole-logger test before this one may have left it in
   timer::SetRealTime(true);
   InstallKeyer();
   SendMemory(key::F(7));  // "RST?" and a blank
