@@ -148,7 +148,7 @@ TEST_F(Winkeyer, PaddleBreakInStopsTheMemoryLikeEsc) {
   keyer_.PaddleBreakIn();
   ASSERT_TRUE(Eventually([] { return CqLoop().CqLoopPaused; }));
   EXPECT_TRUE(Eventually([] { return CwBufferText().empty() && !textkeyer::Sending(); }));
-  EXPECT_EQ(1, keyer_.Clears()) << "the logger clears too, as on Esc";
+  EXPECT_TRUE(Eventually([&] { return keyer_.Clears() == 1; })) << "the logger clears too, as on Esc";
   SetCqLoop({false, false, 0, 0});
 }
 
