@@ -37,7 +37,7 @@ outside=$(grep -vE '^\./(usr/((bin|share)/.*)?)?$' <<< "$contents")
 [ -z "$outside" ] || fail "the package installs outside /usr/bin and /usr/share: $outside"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libncursesw6 libasound2 libcairo2 libsystemd0 libhamlib4 fonts-dejavu-core; do
+for package in libncursesw6 libasound2 libcairo2 libsystemd0 libhamlib4 libmosquitto1 fonts-dejavu-core; do
   grep -qE "(^|, )$package( |,|$)" <<< "$depends" || fail "Depends lacks $package: $depends"
 done
 
