@@ -138,7 +138,7 @@ TEST_F(Readers, CabrilloColumnReaderFindsEveryField) {
   EXPECT_EQ("PA0ABC", tags["CALLSIGN"]);
   EXPECT_EQ("SINGLE-OP", tags["CATEGORY-OPERATOR"]);
   EXPECT_EQ("ALL", tags["CATEGORY-BAND"]);
-  EXPECT_EQ("CW", tags["CATEGORY-MODE"]);
+  EXPECT_EQ("MIXED", tags["CATEGORY-MODE"]);  // the log holds CW and SSB QSOs
   EXPECT_EQ(std::to_string(Score()), tags["CLAIMED-SCORE"]);
   EXPECT_EQ("PA0ABC", tags["OPERATORS"]);
   EXPECT_EQ("JAN JANSEN", tags["NAME"]);
