@@ -286,6 +286,7 @@ void FatalExit(std::string_view message, int exit_code) {
 void RunLabels() {
   // Empty lists, start values, a blank screen.
   ResetState();
+  ResetSheetChoice();
   InitPopups();
   SelectWholeScreen();
   ClearWindow();

@@ -61,6 +61,21 @@ static_assert(AllSheetsFit(), "a sheet whose labels leave the page or overlap");
 
 constexpr int CellsOf(const Sheet& s) { return s.columns * s.rows; }
 
+// Where a printer puts the page differs from printer to printer, and many
+// clip near the edge: every label moves by this offset, in millimetres (x to
+// the right, y down). 0, 0 keeps the sheet's own margins.
+struct PrintOffset {
+  double x_mm = 0.0, y_mm = 0.0;
+  bool operator==(const PrintOffset&) const = default;
+};
+constexpr double kMaxOffsetMm = 20.0;  // either way
+// The sheet with its first label moved by the offset.
+constexpr Sheet Shifted(Sheet s, PrintOffset o) {
+  s.left += o.x_mm;
+  s.top += o.y_mm;
+  return s;
+}
+
 // A rectangle on the page, in PDF points (1/72 inch) from the top left corner.
 struct Box {
   double x, y, width, height;

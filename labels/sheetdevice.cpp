@@ -2,7 +2,10 @@
 #include "labels/sheetdevice.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -18,7 +21,13 @@ namespace labels {
 
 namespace {
 
-std::size_t g_sheet = 0;
+// The sheet chosen, and each sheet's print offset.
+struct SheetChoice {
+  std::size_t sheet = 0;
+  std::array<sheet::PrintOffset, sheet::kSheets.size()> offsets{};
+};
+SheetChoice g_choice;
+std::size_t& g_sheet = g_choice.sheet;
 
 using namespace colour;
 constexpr std::uint8_t kEntryAttr = 15, kLetterAttr = 11, kMenuMask = 64;
@@ -97,10 +106,68 @@ std::string SheetFileName() {
   return log.substr(0, log.find('.')) + ".PDF";
 }
 
-const sheet::Sheet& SheetInUse() { return sheet::kSheets[g_sheet < sheet::kSheets.size() ? g_sheet : 0]; }
+namespace {
+std::size_t SheetIndex() { return g_sheet < sheet::kSheets.size() ? g_sheet : 0; }
+}  // namespace
+
+const sheet::Sheet& SheetInUse() { return sheet::kSheets[SheetIndex()]; }
 void SetSheetInUse(std::size_t index) { g_sheet = index < sheet::kSheets.size() ? index : 0; }
 
 std::string SheetTarget() { return SheetFileName(); }
+
+sheet::PrintOffset OffsetInUse() { return g_choice.offsets[SheetIndex()]; }
+void SetOffsetInUse(sheet::PrintOffset offset) { g_choice.offsets[SheetIndex()] = offset; }
+void ResetSheetChoice() { g_choice = {}; }
+
+std::optional<double> OffsetFrom(std::string_view typed) {
+  std::string text(typed);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text.erase(0, text.find_first_not_of(' '));
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double mm = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(mm >= -sheet::kMaxOffsetMm && mm <= sheet::kMaxOffsetMm))
+    return std::nullopt;
+  return mm;
+}
+
+namespace {
+
+std::string MmText(double mm) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f", mm);
+  return buf;
+}
+
+// One offset field; Esc or a refused value keeps the old one.
+double AskOffset(int row, std::string_view label, double now) {
+  PlaceCursor(2, row);
+  WriteText(label);
+  std::string typed;
+  for (;;) {
+    LineInput(typed, 22, row, 5, MmText(now));
+    if (typed.empty()) return now;  // Esc
+    if (const std::optional<double> mm = OffsetFrom(typed)) return *mm;
+    Beep(200, 100);
+  }
+}
+
+// The print offset of the chosen sheet, in a box below the sheet menu.
+void AskPrintOffset() {
+  SetBackground(0);
+  OpenPopup(45, 16, 79, 20, " PRINT OFFSET mm ", 11, 15);
+  ClearWindow();
+  SetTextColour(15);
+  sheet::PrintOffset o = OffsetInUse();
+  PlaceCursor(2, 3);
+  WriteText("-20..20, 0 0: the sheet's own");
+  o.x_mm = AskOffset(1, "x (+ to the right) :", o.x_mm);
+  o.y_mm = AskOffset(2, "y (+ down)         :", o.y_mm);
+  SetOffsetInUse(o);
+  ClosePopup();
+}
+
+}  // namespace
 
 void SheetChosen() {
   SetBackground(0);
@@ -118,6 +185,7 @@ void SheetChosen() {
   }
   SetSheetInUse(MenuChoiceKeep(2, 1, kWidth - 1, rows, static_cast<int>(g_sheet), kMenuMask, letters));
   ClosePopup();
+  AskPrintOffset();
 }
 
 void QueueForSheet(const std::vector<std::string>& lines) {
@@ -156,7 +224,7 @@ void WriteSheetCommand() {
   ClosePopup();
   if (start == 0) return;
   const std::string name = SheetFileName();
-  const sheet::WriteResult r = sheet::WriteSheet(s, start, name);
+  const sheet::WriteResult r = sheet::WriteSheet(sheet::Shifted(s, OffsetInUse()), start, name);
   if (!r.ok) {
     ErrorBox(" " + name + ": " + r.problem + " - ");
     return;

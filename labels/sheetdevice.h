@@ -6,7 +6,9 @@
 // Callers: the device table (printing.cpp) and the command loop. Foreground only.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "labels/sheet.h"
@@ -18,6 +20,14 @@ std::string SheetFileName();
 // The kind of sheet in use, an entry of sheet::kSheets (A4 3 x 7 at start).
 const sheet::Sheet& SheetInUse();
 void SetSheetInUse(std::size_t index);
+// The print offset of the sheet in use; each kind of sheet keeps its own for
+// the run, asked for right after the sheet is chosen (0, 0 at start).
+sheet::PrintOffset OffsetInUse();
+void SetOffsetInUse(sheet::PrintOffset offset);
+// Program start and tests: the first sheet, no offsets.
+void ResetSheetChoice();
+// "1.5" -> 1.5: a number of millimetres within the offset's range, else none.
+std::optional<double> OffsetFrom(std::string_view typed);
 
 std::string SheetTarget();
 // The device menu picked the sheet: the menu of sheets over it.

@@ -44,6 +44,8 @@ sleep 0.3
 tm send-keys c Enter
 wait_for "A. A4 3 x 7  70 x 42.3" || fail "no menu of sheets"
 tm send-keys Enter
+wait_for "PRINT OFFSET mm" || fail "no print offset asked for"
+tm send-keys Enter Enter  # the sheet's own margins
 wait_for "TARGET: VARN.PDF" || fail "the selection box does not name VARN.PDF"
 
 # --- three labels queued --------------------------------------------------------------

@@ -25,9 +25,9 @@ TEST_F(QslMemory, EveryLabelOnEveryDeviceIsAppendedToTheSideFile) {
   headless::PressKeys({key::kEnter, key::Code('y')});  // FILE, QSO 3
   headless::PressKeys(
       {key::F(3), key::Code('A'), key::kEnter, key::kUp, key::kEnter, key::Code('y')});  // PRINTER, QSO 2
-  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kUp, key::kEnter,
-                       key::Code('y')});          // SHEET, QSO 1
-  headless::PressKeys({key::kEnter, key::kEsc});  // asked again, then no: nothing more
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+                       key::kUp, key::kEnter, key::Code('y')});  // SHEET, QSO 1
+  headless::PressKeys({key::kEnter, key::kEsc});                 // asked again, then no: nothing more
   ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
   EXPECT_EQ(
       "3 PA3XA 060626 1200 FILE\r\n"

@@ -21,7 +21,7 @@ class SheetDevice : public Labels {
  protected:
   void TearDown() override {
     sheet::ClearQueue();
-    labels::SetSheetInUse(0);
+    labels::ResetSheetChoice();
     Labels::TearDown();
   }
   std::string CellText(const sheet::Sheet& s, int cell) {
@@ -35,6 +35,7 @@ TEST_F(SheetDevice, EnterQueuesTheLabelAndF8WritesTheSheetFromTheStartCell) {
   StandardStart(3);
   // The device menu: C, then the sheet menu: C (A4 3 x 8).
   headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::Code('C'), key::kEnter});
+  headless::PressKeys({key::kEnter, key::kEnter});  // the print offset kept at 0, 0
   // QSO 3, then QSO 2, each confirmed with Y.
   headless::PressKeys({key::kEnter, key::Code('y'), key::kUp, key::kEnter, key::Code('y')});
   // F8: start at cell 5; Esc closes the report.
@@ -90,8 +91,9 @@ TEST_F(SheetDevice, TheStartCellFieldEditsItsOfferedOne) {
     SCOPED_TRACE(r.why);
     std::filesystem::remove("TEST.PDF");
     StandardStart(3);
-    headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter});  // the sheet, A4 3 x 7
-    headless::PressKeys({key::kEnter, key::Code('y'), key::F(8)});               // QSO 3 queued
+    headless::PressKeys(
+        {key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter});  // A4 3 x 7
+    headless::PressKeys({key::kEnter, key::Code('y'), key::F(8)});                         // QSO 3 queued
     for (key::Code k : r.edits) headless::PressKeys({k});
     headless::PressKeys({key::kEnter});
     ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
@@ -102,10 +104,45 @@ TEST_F(SheetDevice, TheStartCellFieldEditsItsOfferedOne) {
   }
 }
 
+TEST(PrintOffset, TypedMillimetresWithinTheRange) {
+  struct Row {
+    const char* typed;
+    std::optional<double> mm;
+  };
+  const Row rows[] = {{"0", 0.0},  {"3", 3.0}, {"-2.5", -2.5}, {" 1.5 ", 1.5}, {"20", 20.0}, {"20.5", {}},
+                      {"-21", {}}, {"", {}},   {"x", {}},      {"1,5", {}},    {"nan", {}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    EXPECT_EQ(r.mm, labels::OffsetFrom(r.typed));
+  }
+}
+
+TEST_F(SheetDevice, APrintOffsetMovesEveryLabelAndStaysWithItsSheet) {
+  PDFTOOLS_REQUIRE();
+  StandardStart(3);
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter});  // the sheet, A4 3 x 7
+  headless::Type("3\r8\r");                                                    // 3 mm right, 8 mm down
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::Code('B'), key::kEnter});
+  headless::PressKeys({key::kEnter, key::kEnter});  // sheet B keeps 0, 0
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::Code('A'), key::kEnter});
+  headless::PressKeys({key::kEnter, key::kEnter});  // back on A: its 3 and 8 offered and kept
+  headless::PressKeys({key::kEnter, key::Code('y'), key::F(8), key::kEnter});  // QSO 3 in cell 1
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_EQ((sheet::PrintOffset{3.0, 8.0}), labels::OffsetInUse());
+  const sheet::Sheet moved = sheet::Shifted(sheet::kSheets[0], {3.0, 8.0});
+  EXPECT_NE(std::string::npos, CellText(moved, 1).find("PA3XA")) << CellText(moved, 1);
+  // The label's top lines now lie below where the sheet alone would put them.
+  const sheet::Box own = sheet::CellBox(sheet::kSheets[0], 1);
+  const std::string above =
+      Squeezed(pdftools::TextIn("TEST.PDF", 1, own.x, own.y, own.width, 8.0 * sheet::kPointsPerMm - 1));
+  EXPECT_EQ(std::string::npos, above.find_first_not_of(" \n\f")) << above;
+}
+
 TEST_F(SheetDevice, F8WithNothingQueuedOrEscWritesNothing) {
   StandardStart(3);
   headless::PressKeys({key::F(8), key::kEsc});  // the error box
-  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+                       key::kEnter, key::Code('y')});
   headless::PressKeys({key::F(8), key::kEsc});  // Esc at the start cell: the queue stays
   headless::PressKeys(
       {key::F(8), key::Code('9'), key::Code('9'), key::kEnter});  // no cell 99 of 21: asked again
@@ -118,7 +155,7 @@ TEST_F(SheetDevice, F8WithNothingQueuedOrEscWritesNothing) {
 TEST_F(SheetDevice, QueuedLabelsOutliveAQuitAndF8WritesThemAtTheNextStart) {
   PDFTOOLS_REQUIRE();
   StandardStart(3);
-  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter});
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter});
   headless::PressKeys({key::kEnter, key::Code('y'), key::kUp, key::kEnter, key::Code('y')});  // QSOs 3, 2
   headless::PressKeys({key::kEsc, key::Code('y')});                                           // quit
   ASSERT_EQ(0, RunProgram().code) << headless::Dump();
