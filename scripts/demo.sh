@@ -54,7 +54,9 @@ if [ "${1:-}" = "--station" ]; then
   done
   session=morlik-station-$$
   socket=$(pwd)/station/tmux.sock
-  tmux -S "$socket" new-session -d -s "$session" -n A -x 80 -y 25 -c "$(pwd)/station/A" "$root/build/release/morlik DEMO"
+  tmux -S "$socket" -f /dev/null new-session -d -s "$session" -n A -x 80 -y 25 -c "$(pwd)/station/A" \
+    "$root/build/release/morlik DEMO" \; set -g status off \; set -s escape-time 10
+  tmux -S "$socket" set -g default-terminal tmux-256color
   tmux -S "$socket" new-window -t "$session" -n B -c "$(pwd)/station/B" "$root/build/release/morlik DEMO"
   tmux -S "$socket" select-window -t "$session:A"
   echo "Two stations of one contest on a private broker (port $port). Log a QSO on A,"

@@ -14,6 +14,7 @@
 #include "logger/commands/notebook.h"
 #include "logger/commands/search.h"
 #include "logger/commands/setupfiles.h"
+#include "logger/commands/statuspanel.h"
 #include "logger/keyer/keyboardcw.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
@@ -580,8 +581,10 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
   Begin(e);
   do {
     MarkEntryLine();
-    if (rig::WaitForKeyFollowingRig(editor == Editor::kCall,
-                                    [] { net::ServiceNetwork(); })) {  // the radio changed band or mode
+    if (rig::WaitForKeyFollowingRig(editor == Editor::kCall, [] {
+          net::ServiceNetwork();
+          ShowNetworkFields();
+        })) {  // the radio changed band or mode
       exit_code = kPageBandMode;
       PublishCurrentRecord();
       break;

@@ -1,6 +1,8 @@
 // The status panel and the boxes beside it; see statuspanel.h. Foreground only.
 #include "logger/commands/statuspanel.h"
 
+#include <algorithm>
+
 #include "logger/commands/commandwords.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
@@ -8,6 +10,8 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
+#include "logger/net/stationnet.h"
+#include "logger/net/stationnet.h"
 #include "platform/console.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
@@ -22,11 +26,13 @@ struct FieldPlace {
   int column, row;
 };
 constexpr FieldPlace kFieldPlaces[] = {
-    {StatusField::kAccel, 19, 6}, {StatusField::kPort, 19, 7},      {StatusField::kRts, 46, 4},
-    {StatusField::kTone, 46, 5},  {StatusField::kSpeed, 46, 6},     {StatusField::kAbbrev, 46, 7},
-    {StatusField::kLoop, 46, 8},  {StatusField::kFixPrefix, 55, 3},
+    {StatusField::kAccel, 19, 6},    {StatusField::kPort, 19, 7},      {StatusField::kRts, 46, 4},
+    {StatusField::kTone, 46, 5},     {StatusField::kSpeed, 46, 6},     {StatusField::kAbbrev, 46, 7},
+    {StatusField::kLoop, 46, 8},     {StatusField::kFixPrefix, 55, 3}, {StatusField::kNetLink, 52, 1},
+    {StatusField::kNetHeard, 52, 2},
 };
-static_assert(std::size(kFieldPlaces) == 8);
+static_assert(std::size(kFieldPlaces) == 10);
+constexpr std::size_t kNetFieldWidth = 9;  // window columns 52..60, right of the title frame
 
 constexpr const FieldPlace& PlaceOf(StatusField field) {
   for (const FieldPlace& p : kFieldPlaces)
@@ -85,6 +91,48 @@ void DrawStatusPanel(std::string_view port_name, std::string_view setup_name) {
                                            : std::string("OFF       ")));
   WriteAt(PlaceOf(StatusField::kFixPrefix).column, PlaceOf(StatusField::kFixPrefix).row,
           FixPrefixFieldText(FixPrefix()));
+}
+
+std::string NetLinkFieldText() {
+  if (!net::NetworkOn()) return std::string(kNetFieldWidth, ' ');
+  std::string_view state = "NET ..";
+  switch (net::State()) {
+    case net::NetState::kUp:
+      state = "NET UP";
+      break;
+    case net::NetState::kDown:
+      state = "NET DN";
+      break;
+    case net::NetState::kRefused:
+    case net::NetState::kOff:
+      state = "NET X ";
+      break;
+    case net::NetState::kConnecting:
+      break;
+  }
+  const std::string count = std::to_string(std::min<std::size_t>(net::ToSend(), 999));
+  return std::string(state) + std::string(3 - count.size(), ' ') + count;
+}
+
+std::string NetHeardFieldText() {
+  if (!net::NetworkOn()) return std::string(kNetFieldWidth, ' ');
+  std::string text;
+  for (const net::StationRow& r : net::Stations()) {
+    text += r.letter;
+    if (r.own) text += ' ';
+  }
+  text.resize(kNetFieldWidth, ' ');
+  return text;
+}
+
+void ShowNetworkFields() {
+  if (!net::NetworkOn()) return;
+  const int x = CursorX(), y = CursorY();
+  const std::uint8_t attr = TextAttribute();
+  ShowStatusField(StatusField::kNetLink, NetLinkFieldText());
+  ShowStatusField(StatusField::kNetHeard, NetHeardFieldText());
+  SetTextAttribute(attr);
+  PlaceCursor(x, y);
 }
 
 void ShowStatusField(StatusField field, std::string_view text) {

@@ -33,11 +33,20 @@ enum class StatusField : std::uint8_t {
   kAbbrev,     // 46, 7: "ON " / "OFF"
   kLoop,       // 46, 8: "ON 5 sec.  " / "OFF        "
   kFixPrefix,  // 55, 3, right of the title frame: "FIXPA" / blanks
+  kNetLink,    // 52, 1, right of the title frame: "NET UP  0" (the link, QSOs to send)
+  kNetHeard,   // 52, 2: "A BC     " (this computer's letter, the others heard)
 };
 
 // Writes text at the field's place in the panel (background 4, colour 15,
 // not cleared), then makes the log window current again.
 void ShowStatusField(StatusField field, std::string_view text);
+
+// The station network's two fields as they are now (blanks without a
+// network); the cursor and colours of the log window are kept. The key wait
+// calls it between keys.
+void ShowNetworkFields();
+std::string NetLinkFieldText();
+std::string NetHeardFieldText();
 
 // The values as the words write them into their fields.
 std::string AccelFieldText(int wpm);

@@ -10,6 +10,7 @@
 
 #include "logger/app/startup.h"
 #include "logger/commands/commandwords.h"
+#include "logger/commands/statuspanel.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -112,6 +113,9 @@ TEST_F(StationNet, OthersQsosAreCountedAndKeptAndOwnQsosPublished) {
   ASSERT_TRUE(mine.has_value()) << why;
   EXPECT_EQ("PA0BBB", mine->record.Call.view());
   EXPECT_NE(std::string::npos, net::StatusText().find("NET up B AC 0 to send")) << net::StatusText();
+  ShowNetworkFields();  // right of the status panel's title frame
+  EXPECT_EQ("NET UP  0", headless::Text(53, 1, 9)) << headless::Dump();
+  EXPECT_EQ("B AC     ", headless::Text(53, 2, 9));
 
   // The word NET lists the computers, this one first.
   ASSERT_TRUE(broker_->Publish("morlik/VARN/A/status", "1|on|PA3OPA|80 |CW |3525000|1", false));
