@@ -11,7 +11,6 @@
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
 #include "logger/net/stationnet.h"
-#include "logger/net/stationnet.h"
 #include "platform/console.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
@@ -28,11 +27,11 @@ struct FieldPlace {
 constexpr FieldPlace kFieldPlaces[] = {
     {StatusField::kAccel, 19, 6},    {StatusField::kPort, 19, 7},      {StatusField::kRts, 46, 4},
     {StatusField::kTone, 46, 5},     {StatusField::kSpeed, 46, 6},     {StatusField::kAbbrev, 46, 7},
-    {StatusField::kLoop, 46, 8},     {StatusField::kFixPrefix, 55, 3}, {StatusField::kNetLink, 52, 1},
-    {StatusField::kNetHeard, 52, 2},
+    {StatusField::kLoop, 46, 8},     {StatusField::kFixPrefix, 55, 3}, {StatusField::kNetLink, 55, 1},
+    {StatusField::kNetHeard, 55, 2},
 };
 static_assert(std::size(kFieldPlaces) == 10);
-constexpr std::size_t kNetFieldWidth = 9;  // window columns 52..60, right of the title frame
+constexpr std::size_t kNetFieldWidth = 6;  // window columns 55..60, right of the title frame
 
 constexpr const FieldPlace& PlaceOf(StatusField field) {
   for (const FieldPlace& p : kFieldPlaces)
@@ -95,32 +94,32 @@ void DrawStatusPanel(std::string_view port_name, std::string_view setup_name) {
 
 std::string NetLinkFieldText() {
   if (!net::NetworkOn()) return std::string(kNetFieldWidth, ' ');
-  std::string_view state = "NET ..";
+  std::string_view state = "..";
   switch (net::State()) {
     case net::NetState::kUp:
-      state = "NET UP";
+      state = "UP";
       break;
     case net::NetState::kDown:
-      state = "NET DN";
+      state = "DN";
       break;
     case net::NetState::kRefused:
     case net::NetState::kOff:
-      state = "NET X ";
+      state = "X ";
       break;
     case net::NetState::kConnecting:
       break;
   }
-  const std::string count = std::to_string(std::min<std::size_t>(net::ToSend(), 999));
-  return std::string(state) + std::string(3 - count.size(), ' ') + count;
+  const std::size_t to_send = net::ToSend();
+  if (to_send == 0) return "NET " + std::string(state);
+  const std::string count = std::to_string(std::min<std::size_t>(to_send, 9999));
+  return std::string(state) + std::string(4 - count.size(), ' ') + count;
 }
 
 std::string NetHeardFieldText() {
   if (!net::NetworkOn()) return std::string(kNetFieldWidth, ' ');
   std::string text;
-  for (const net::StationRow& r : net::Stations()) {
-    text += r.letter;
-    if (r.own) text += ' ';
-  }
+  for (const net::StationRow& r : net::Stations())
+    if (!r.own) text += r.letter;
   text.resize(kNetFieldWidth, ' ');
   return text;
 }

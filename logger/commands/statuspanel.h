@@ -33,8 +33,9 @@ enum class StatusField : std::uint8_t {
   kAbbrev,     // 46, 7: "ON " / "OFF"
   kLoop,       // 46, 8: "ON 5 sec.  " / "OFF        "
   kFixPrefix,  // 55, 3, right of the title frame: "FIXPA" / blanks
-  kNetLink,    // 52, 1, right of the title frame: "NET UP  0" (the link, QSOs to send)
-  kNetHeard,   // 52, 2: "A BC     " (this computer's letter, the others heard)
+  kNetLink,    // 55, 1, right of the title frame: "NET UP", "NET DN", or with QSOs still
+               // to send the link and their count: "DN  12"
+  kNetHeard,   // 55, 2: the other computers heard, "AC    "
 };
 
 // Writes text at the field's place in the panel (background 4, colour 15,

@@ -114,8 +114,8 @@ TEST_F(StationNet, OthersQsosAreCountedAndKeptAndOwnQsosPublished) {
   EXPECT_EQ("PA0BBB", mine->record.Call.view());
   EXPECT_NE(std::string::npos, net::StatusText().find("NET up B AC 0 to send")) << net::StatusText();
   ShowNetworkFields();  // right of the status panel's title frame
-  EXPECT_EQ("NET UP  0", headless::Text(53, 1, 9)) << headless::Dump();
-  EXPECT_EQ("B AC     ", headless::Text(53, 2, 9));
+  EXPECT_EQ("NET UP", headless::Text(56, 1, 6)) << headless::Dump();
+  EXPECT_EQ("AC    ", headless::Text(56, 2, 6));
 
   // The word NET lists the computers, this one first.
   ASSERT_TRUE(broker_->Publish("morlik/VARN/A/status", "1|on|PA3OPA|80 |CW |3525000|1", false));
@@ -194,6 +194,8 @@ TEST_F(StationNet, ABrokerDownAtStartAndKilledLaterLosesNothing) {
   ASSERT_TRUE(Until([] { return net::State() == NetState::kDown || net::State() == NetState::kConnecting; }));
   net::ServiceNetwork();
   EXPECT_EQ(1u, net::ToSend());
+  ShowNetworkFields();
+  EXPECT_NE(std::string::npos, headless::Text(56, 1, 6).find("   1")) << headless::Dump();
   ASSERT_TRUE(broker_->Start(port));
   ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && net::ToSend() == 0; }));
   EXPECT_NE("", broker_->Retained("morlik/VARN/B/qso/1"));
