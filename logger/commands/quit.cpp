@@ -44,7 +44,7 @@ std::string SaveContest(QuitSteps* steps) {
   };
   tell(SaveParameters());
   const bool log_saved = SaveLog();
-  if (!log_saved) tell("MORLIK ended with " + UnsavedMessage() + ".");
+  if (!log_saved) tell("MORLIK ended; " + UnsavedMessage() + ".");
   tell(steps ? steps->SaveCallDatabase() : ::SaveCallDatabase());
   net::SaveStationLog();
   return told;
@@ -75,7 +75,7 @@ void QuitDialog(QuitSteps& steps) {
     OpenPopup(4, 21, 77, 24, " QUIT ", 12, 14);
     ClearWindow();
     PlaceCursor(2, 1);
-    WriteText(UnsavedMessage().substr(0, 70));
+    WriteText(UnsavedQuestion().substr(0, 70));
     PlaceCursor(2, 2);
     WriteText("Quit all the same (one more try as it ends) ?  (Y/N) ");
   }

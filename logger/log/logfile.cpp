@@ -192,8 +192,8 @@ void UnsavedBox() {
   while (!g_file.unsaved.empty()) {
     SetTextAttribute(kText);
     ClearWindow();
-    PutString(2, 1, QsoList() + " not on disk: " + LogFileName() + " cannot be written", kText);
-    PutString(2, 2, "(" + UnsavedReason() + ").", kText);
+    PutString(2, 1, QsoList() + " not on disk: " + LogFileName() + " cannot be written.", kText);
+    PutString(2, 2, "Reason: " + UnsavedReason() + ".", kText);
     PutString(2, 3, "Nothing is lost: it stays in memory and is written before the next QSO.", kText);
     PutString(2, 4, WhatToDo(), kText);
     PutString(2, 6, "Enter: try again now          Esc: go on with the contest", kFrame);
@@ -223,15 +223,19 @@ bool WriteQso(std::uint16_t n) {
 
 const std::vector<std::uint16_t>& UnsavedQsos() { return g_file.unsaved; }
 std::string UnsavedReason() { return FailureText(g_file.failure); }
+std::string UnsavedQuestion() { return QsoList() + " not on disk: " + UnsavedReason() + "."; }
 std::string UnsavedMessage() {
   if (g_file.unsaved.empty()) return {};
   return QsoList() + " not on disk: " + LogFileName() + " cannot be written (" + UnsavedReason() + ")";
 }
 
 bool SaveLog() {
+  // A QSO whose box is still open (a signal ends the program there) is logged
+  // although the entry line has not moved on yet.
+  std::uint32_t logged = NextQso() - 1u;
+  if (!g_file.unsaved.empty()) logged = std::max<std::uint32_t>(logged, g_file.unsaved.back());
   // In place first: a few records need room where the whole rewrite needs a whole copy.
   WriteUnsavedQsos();
-  const std::uint32_t logged = NextQso() - 1u;
   std::string out;
   out.reserve(static_cast<std::size_t>(logged) * kQsoRecordBytes);
   const auto put = [&out](const void* bytes) {

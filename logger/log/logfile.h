@@ -64,8 +64,10 @@ bool WriteUnsavedQsos();
 // The QSOs not on disk, in number order, and why the last try failed.
 const std::vector<std::uint16_t>& UnsavedQsos();
 std::string UnsavedReason();
-// The box's lines for the QSOs not on disk (for tests and the quit question).
+// The QSOs not on disk, the file and why, in one line for the way out; and
+// the shorter line of the quit question.
 std::string UnsavedMessage();
+std::string UnsavedQuestion();
 
 // Rewrites the whole log file atomically from slots 1..NextQso - 1; a file
 // longer than that is shortened, except for records LoadLog could not fit,

@@ -71,6 +71,9 @@ expect_log() {
   [ "$got" = "$want" ] || fail "$file holds $(echo "$got" | tail -n 3 | tr '\n' ' ')instead of ... $(echo "$want" | tail -n 3 | tr '\n' ' ')"
 }
 
+# Each run starts on a blank screen: the terminal given back at the end
+# shows no EXIT- of a run before, before this one's saving steps are done.
+wipe="printf '\\033[H\\033[2J'; "
 old_calls() { local k; for k in $(seq 1 "$1"); do echo "PA${k}OLD"; done; }
 fill_disk() { dd if=/dev/zero of="$disk/FILL" bs=4k 2>/dev/null; sync; }
 logger_pid() { pgrep -P "$(tm display -p '#{pane_pid}')" -x morlik; }
@@ -81,7 +84,7 @@ start_on_disk() {
   rm -f "$disk"/* "$disk"/.[!.]* 2>/dev/null
   par > "$disk/TEST.PAR"
   make_log "$disk/TEST.LOG" 74
-  tm respawn-pane -k "${1:-}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+  tm respawn-pane -k "$wipe${1:-}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
   close_start
 }
 
@@ -101,7 +104,7 @@ for t in $(seq 1 "$trials"); do
   [ "$moment" = 2 ] && fill_disk
   tm send-keys Enter
   wait_for "QSO 75 is not on disk: TEST.LOG cannot be written" || fail "trial $t: no box for the QSO not on disk"
-  wait_for "(the disk is full)." || fail "trial $t: the box does not say the disk is full"
+  wait_for "Reason: the disk is full." || fail "trial $t: the box does not say the disk is full"
   expect_log "$disk/TEST.LOG" $(old_calls 74)
   tm send-keys Enter  # tried again: still full, the box stays
   sleep 0.3
@@ -113,7 +116,7 @@ for t in $(seq 1 "$trials"); do
   tm send-keys Escape
   wait_gone "QSO NOT ON DISK" || fail "trial $t: Esc does not close the second box"
   tm send-keys M-x
-  wait_for "2 QSOs (75..76) are not on disk" || fail "trial $t: the quit question does not say what is not on disk"
+  wait_for "2 QSOs (75..76) are not on disk: the disk is full." || fail "trial $t: the quit question does not say what is not on disk"
   tm send-keys n
   wait_gone "Quit all the same" || fail "trial $t: N does not leave the quit question"
   rm -f "$disk/FILL"
@@ -133,7 +136,7 @@ full_trials=$count
 start_on_disk
 mount -o remount,ro "$disk" || fail "could not remount the tmpfs read-only"
 qso 75 PA1RO Space nh Enter
-wait_for "(no access (Read-only file system))." || fail "a read-only folder gives no box that says so"
+wait_for "Reason: no access (Read-only file system)." || fail "a read-only folder gives no box that says so"
 mount -o remount,rw "$disk" || fail "could not remount the tmpfs read-write"
 tm send-keys Enter
 wait_gone "QSO NOT ON DISK" || fail "Enter after the folder is writable again does not land the QSO"
@@ -154,7 +157,7 @@ tm send-keys M-x
 wait_for "Quit all the same (one more try as it ends) ?" || fail "quit trial: the question does not ask"
 tm send-keys y
 wait_for "EXIT-1" || fail "a quit that leaves a QSO off the disk does not end with exit code 1"
-wait_for "MORLIK ended with QSO 75 is not on disk" || fail "the way out does not name the QSO not on disk"
+wait_for "MORLIK ended; QSO 75 is not on disk: TEST.LOG cannot be written" || fail "the way out does not name the QSO not on disk"
 expect_log "$disk/TEST.LOG" $(old_calls 74)
 rm -f "$disk/FILL"
 count=$((count + 1))
@@ -175,7 +178,7 @@ count=$((count + 1))
 # --- a file size limit: the write fails like a full disk, no SIGXFSZ ------------------
 start_on_disk "ulimit -f 4; "  # 4096 bytes (bash counts 1024-byte blocks)
 qso 75 PA1U Space nh Enter
-wait_for "(the file size limit is reached)." || fail "ulimit -f: no box naming the size limit"
+wait_for "Reason: the file size limit is reached." || fail "ulimit -f: no box naming the size limit"
 expect_log "$disk/TEST.LOG" $(old_calls 74)
 tm send-keys Escape
 qso 76 adif Enter
@@ -200,7 +203,7 @@ ln -s x/fifo TEST.RES
 ln -s ../gone/TEST.CBR TEST.CBR
 ln -s x/fifo DEFAULT.SET
 ln -s x/full TEST.NOT
-tm respawn-pane -k "cd $(printf '%q' "$side") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+tm respawn-pane -k "${wipe}cd $(printf '%q' "$side") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
 close_start
 for word in "adif|ADIF NOT WRITTEN: NOT A FILE" "log/res|RESULT FILE NOT WRITTEN: NOT A FILE" \
   "cabrillo|CABRILLO NOT WRITTEN: BAD LINK"; do
@@ -230,7 +233,7 @@ for f in a b; do
   par > "$work/$f/TEST.PAR"
   ln -s ../stick/VARN.LOG "$work/$f/TEST.LOG"
 done
-tm respawn-pane -k "cd $(printf '%q' "$work/a") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+tm respawn-pane -k "${wipe}cd $(printf '%q' "$work/a") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
 close_start
 pid=$(logger_pid) || fail "no logger in folder a"
 tm new-session -d -s second -x 80 -y 25 "cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600" \; \

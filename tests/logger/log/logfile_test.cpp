@@ -330,8 +330,8 @@ TEST_F(LogFile, AQsoThatCannotBeWrittenWaitsInMemoryAndLandsWhole) {
   EXPECT_EQ("1", next()) << "the box waits for Esc";
   EXPECT_EQ("165", next()) << "no part of QSO 4 stays in the file";
   const std::string box = next();
-  EXPECT_NE(std::string::npos, box.find("QSO 4 is not on disk: TEST.LOG cannot be written")) << box;
-  EXPECT_NE(std::string::npos, box.find("(the file size limit is reached).")) << box;
+  EXPECT_NE(std::string::npos, box.find("QSO 4 is not on disk: TEST.LOG cannot be written.")) << box;
+  EXPECT_NE(std::string::npos, box.find("Reason: the file size limit is reached.")) << box;
   EXPECT_NE(std::string::npos, box.find("Make room on the disk")) << box;
   EXPECT_EQ("waiting", next()) << "QSO 5 is not written behind the missing QSO 4";
   EXPECT_EQ("2 QSOs (4..5) are not on disk: TEST.LOG cannot be written (the file size limit is reached)",
@@ -339,4 +339,21 @@ TEST_F(LogFile, AQsoThatCannotBeWrittenWaitsInMemoryAndLandsWhole) {
   EXPECT_EQ("landed", next());
   EXPECT_EQ(FileOf(3) + RecordBytes(Qso(4, "PA4XX", "GR")) + RecordBytes(Qso(5, "PA5XX", "GR")),
             testdir::ReadBytes("TEST.LOG"));
+}
+
+// The program ended (a signal) while the box of a QSO not on disk was open,
+// before the entry line moved on: the saving steps still write that QSO.
+TEST_F(LogFile, AQsoWhoseBoxIsOpenIsSavedByTheExitPath) {
+  std::filesystem::create_directory("stick");
+  testdir::WriteBytes("stick/TEST.LOG", FileOf(3));
+  std::filesystem::create_symlink("stick/TEST.LOG", "TEST.LOG");
+  LoadLog();
+  std::filesystem::rename("stick", "gone");  // the stick pulled out
+  Slot(4) = Qso(4, "PA4XX", "GR");
+  EXPECT_EQ(headless::kScriptEnded, headless::Run([] { WriteQso(4); }).code) << "the box waits";
+  ClosePopup();
+  EXPECT_EQ(4, NextQso()) << "the entry line is still on QSO 4";
+  std::filesystem::rename("gone", "stick");  // back
+  EXPECT_TRUE(SaveLog());
+  EXPECT_EQ(FileOf(3) + RecordBytes(Slot(4)), testdir::ReadBytes("stick/TEST.LOG"));
 }
