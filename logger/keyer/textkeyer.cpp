@@ -30,7 +30,7 @@ struct Channel {
 struct State {
   std::array<Channel, kDevices> channels;
   std::optional<Device> selected;
-  std::string note;  // for the foreground; built outside interrupt-like paths only
+  std::string note;  // for the foreground; made before the lock is taken, only swapped under it
 };
 
 State g_state GUARDED_BY(timer::keyer_lock);
@@ -200,6 +200,7 @@ std::string TakeNote() {
 }
 
 void Reset() {
+  Fds();  // made here, not on the keyer thread's first hand-over
   timer::Guard guard;
   // Start values; a device thread that runs reports its link again.
   g_state.selected.reset();

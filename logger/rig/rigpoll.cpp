@@ -181,6 +181,9 @@ void RunDirect(Poller* poller) {
   const int cw_fd = textkeyer::WakeFd(textkeyer::Device::kRigCw);
   HamlibRig rig;
   RadioKeyer keyer;
+  std::uint64_t last_hz = 0;
+  std::string last_mode;
+  std::int64_t last_move = 0;
   const auto down = [&](const std::string& why) {
     rig.Close();
     keyer.Forget();
@@ -212,7 +215,14 @@ void RunDirect(Poller* poller) {
       continue;
     }
     Publish(Link::kUp, hz, mode, "");
-    const std::int64_t next_poll = NowMs() + kPollIntervalMs;
+    // A dial left alone is read less often (hamlib's calls cost more than a daemon's).
+    if (hz != last_hz || mode != last_mode) {
+      last_hz = hz;
+      last_mode = mode;
+      last_move = NowMs();
+    }
+    const bool still = NowMs() - last_move >= kStillAfterMs;
+    const std::int64_t next_poll = NowMs() + (still ? kStillPollIntervalMs : kPollIntervalMs);
     for (;;) {
       const std::int64_t next_sent = keyer.CountSent();
       const std::int64_t now = NowMs();

@@ -19,7 +19,11 @@
 
 namespace rig {
 
-constexpr int kPollIntervalMs = 250;    // between two readings while the link is up
+constexpr int kPollIntervalMs = 250;  // between two readings while the link is up
+// A radio opened directly whose frequency and mode stayed the same this long
+// is read at the longer interval, until it moves again.
+constexpr int kStillAfterMs = 2000;
+constexpr int kStillPollIntervalMs = 500;
 constexpr int kRetryIntervalMs = 2000;  // between two attempts to connect
 constexpr int kTimeoutMs = 1000;        // for connecting and for each answer
 
