@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,11 +106,30 @@ std::string Decode(const std::vector<ports::Change>& changes, const ElementLengt
   return text;
 }
 
+// Page faults (minor, major) of one thread of this process, from its stat line.
+struct Faults {
+  long long minor = 0, major = 0;
+};
+Faults ThreadFaults(int tid) {
+  Faults f;
+  FILE* in = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/stat").c_str(), "re");
+  if (in == nullptr) return f;
+  char line[1024];
+  if (std::fgets(line, sizeof line, in) != nullptr) {
+    // Fields after the name: state(3) ppid pgrp session tty tpgid flags minflt(10) cminflt majflt(12).
+    if (const char* p = std::strrchr(line, ')'))
+      std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %lld %*u %lld", &f.minor, &f.major);
+  }
+  std::fclose(in);
+  return f;
+}
+
 struct Result {
   double p50_us, p99_us, max_us, send_cpu_pct, idle_cpu_pct;
   std::size_t changes;
   std::int64_t late_ticks, missed, off_intervals;
   bool decoded;
+  Faults keyer_faults;  // of the keyer thread, from the first key to 2 s after the last
 };
 
 Result SendOnce(int wpm, std::string_view message) {
@@ -130,12 +150,15 @@ Result SendOnce(int wpm, std::string_view message) {
   timer::SetVector(UserVector(), TimedSequencerStep);
   const std::uint64_t missed0 = timer::Stats().missed;
 
+  const int tid = timer::KeyerThreadId();
+  const Faults faults0 = ThreadFaults(tid);
   const double cpu0 = CpuSeconds(), t0 = NowS();
   AppendToCwBuffer(message);
   while (!CwBufferEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const double cpu1 = CpuSeconds(), t1 = NowS();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu2 = CpuSeconds(), t2 = NowS();
+  const Faults faults1 = ThreadFaults(tid);
 
   // Line changes only (every tick of an element writes the same value again).
   std::vector<ports::Change> changes;
@@ -182,7 +205,8 @@ Result SendOnce(int wpm, std::string_view message) {
           late,
           static_cast<std::int64_t>(timer::Stats().missed - missed0),
           off,
-          decoded == message};
+          decoded == message,
+          {faults1.minor - faults0.minor, faults1.major - faults0.major}};
 }
 
 // The load workers, run as this program with --worker KIND.
@@ -280,8 +304,9 @@ int main(int argc, char** argv) {
   SelectSerialFamily();
   std::printf("message (%zu characters): \"%.*s\"\n", message.size(), static_cast<int>(message.size()),
               message.data());
-  std::printf("%-4s %-5s %-7s %7s %8s %8s %9s %6s %6s %6s %9s %9s %s\n", "wpm", "load", "ways", "changes",
-              "p50 us", "p99 us", "max us", "late", "lost", "off", "send cpu%", "idle cpu%", "decoded");
+  std::printf("%-4s %-5s %-7s %7s %8s %8s %9s %6s %6s %6s %9s %9s %-7s %s\n", "wpm", "load", "ways",
+              "changes", "p50 us", "p99 us", "max us", "late", "lost", "off", "send cpu%", "idle cpu%",
+              "decoded", "keyer faults min/maj");
   for (const std::string& way : Split(ways)) {
     for (const std::string& load : Split(loads)) {
       timer::AskRealTimePriority(WaysOf(way));
@@ -293,11 +318,11 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(load == "all" ? 2000 : 200));
       for (int wpm : {22, 35}) {
         const Result r = SendOnce(wpm, message);
-        std::printf("%-4d %-5s %-7s %7zu %8.1f %8.1f %9.1f %6lld %6lld %6lld %9.3f %9.3f %s\n", wpm,
-                    load.c_str(), way.c_str(), r.changes, r.p50_us, r.p99_us, r.max_us,
+        std::printf("%-4d %-5s %-7s %7zu %8.1f %8.1f %9.1f %6lld %6lld %6lld %9.3f %9.3f %-7s %lld/%lld\n",
+                    wpm, load.c_str(), way.c_str(), r.changes, r.p50_us, r.p99_us, r.max_us,
                     static_cast<long long>(r.late_ticks), static_cast<long long>(r.missed),
                     static_cast<long long>(r.off_intervals), r.send_cpu_pct, r.idle_cpu_pct,
-                    r.decoded ? "yes" : "NO");
+                    r.decoded ? "yes" : "NO", r.keyer_faults.minor, r.keyer_faults.major);
         std::fflush(stdout);
       }
       StopLoad(children);

@@ -1,15 +1,43 @@
-// The logger's start-up to its first key wait on the headless backend, with a
-// full call database (6000 entries), a full log (2999 QSOs: the last slot is
-// the entry line's), a notebook and a start set-up in the contest folder. The
-// figure is the process CPU time of one start, measured around RunLogger until
-// it waits for the first key.
+// The logger's start-up to its first key wait, with a full call database
+// (6000 entries), a full log (2999 QSOs: the last slot is the entry line's),
+// a notebook and a start set-up in the contest folder. Two figures:
+//
+//   in-process: the process CPU time around RunLogger on the headless
+//     backend until it waits for the first key (Google Benchmark);
+//   the real program: morlik started on a pty (exec, linking, locking memory,
+//     the terminal, the keyer thread) until its main thread waits for the
+//     first key (blocked in poll() with no timeout after the screen came):
+//     CPU time of all its threads (schedstat), wall time from fork, and the
+//     peak and locked memory (VmHWM, VmLck) at that moment.
+//
+//   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME]
+//
+// --program: the logger (default: ../morlik beside this bench's folder);
+// --runs: starts of the real program (default 20); --user: start it as that
+// user (from root; RLIMIT_MEMLOCK as a user's login gives it, 8 MiB), with
+// real-time priority and memory locking as that user gets them.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "contest/qsorecord.h"
 #include "logger/app/startup.h"
@@ -105,6 +133,190 @@ void BM_StartUpToFirstKeyWait(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstKeyWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// ---- the real program on a pty ---------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Nanoseconds on a CPU of every thread of pid (the first field of schedstat).
+std::int64_t ProcessCpuNs(pid_t pid) {
+  std::int64_t sum = 0;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(dir, ec)) {
+    std::int64_t ns = 0;
+    std::ifstream(t.path() / "schedstat") >> ns;
+    sum += ns;
+  }
+  return sum;
+}
+
+long StatusKiB(const std::string& status, const char* field) {
+  const std::size_t at = status.find(field);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+// The main thread waits for a key: blocked in poll() (7) with no timeout.
+bool WaitsForAKey(pid_t pid) {
+  const std::string sys = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  std::istringstream in(sys);
+  long nr = -1;
+  std::string fds, nfds, timeout;
+  in >> nr >> fds >> nfds >> timeout;
+  if (nr != 7) return false;
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && stat.compare(paren + 2, 1, "S") == 0 &&
+         (timeout == "0xffffffff" || timeout == "0xffffffffffffffff");
+}
+
+struct RealStart {
+  double cpu_ms = 0, wall_ms = 0;
+  long hwm_kib = 0, lck_kib = 0;
+  std::string error;
+};
+
+RealStart StartOnce(const std::string& program, const std::filesystem::path& here, const passwd* user) {
+  RealStart r;
+  int master = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    r.error = std::string("forkpty: ") + std::strerror(errno);
+    return r;
+  }
+  if (pid == 0) {
+    if (chdir(here.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    if (user != nullptr) {
+      const rlimit memlock{8u << 20, 8u << 20};
+      setrlimit(RLIMIT_MEMLOCK, &memlock);
+      setenv("HOME", here.c_str(), 1);
+      if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(125);
+    }
+    execl(program.c_str(), "morlik", "BENCH", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::size_t shown = 0;
+  const auto give_up = t0 + std::chrono::seconds(20);
+  for (;;) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) shown += static_cast<std::size_t>(n);
+    if (shown > 0 && WaitsForAKey(pid)) break;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      r.error = "the program ended before its first key wait";
+      close(master);
+      return r;
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      r.error = "no first key wait within 20 s";
+      break;
+    }
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  r.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  r.cpu_ms = static_cast<double>(ProcessCpuNs(pid)) / 1e6;
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  r.hwm_kib = StatusKiB(status, "VmHWM:");
+  r.lck_kib = StatusKiB(status, "VmLck:");
+  kill(pid, SIGTERM);  // the program's one exit path
+  for (int i = 0; i < 5000; ++i) {
+    char buf[4096];
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return r;
+}
+
+void Print(const char* what, std::vector<double> v, const char* unit) {
+  std::sort(v.begin(), v.end());
+  std::printf("  %-28s median %8.2f  min %8.2f  max %8.2f %s\n", what, v[v.size() / 2], v.front(), v.back(),
+              unit);
+}
+
+int RunRealProgram(const std::string& program, int runs, const char* user_name) {
+  const passwd* user = nullptr;
+  if (user_name != nullptr && (user = getpwnam(user_name)) == nullptr) {
+    std::fprintf(stderr, "no user %s\n", user_name);
+    return 1;
+  }
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("real program %s, %d starts%s%s (load average %.2f %.2f %.2f):\n", program.c_str(), runs,
+              user ? " as " : "", user ? user_name : "", load[0], load[1], load[2]);
+  std::vector<double> cpu, wall, hwm, lck;
+  for (int run = 0; run < runs; ++run) {
+    const std::filesystem::path here =
+        Files().parent_path() / ("morlik-real-" + std::to_string(getpid()) + "-" + std::to_string(run));
+    std::filesystem::create_directory(here);
+    for (const auto& f : std::filesystem::directory_iterator(Files())) std::filesystem::copy(f.path(), here);
+    if (user != nullptr) {
+      std::filesystem::permissions(Files().parent_path(), std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add);
+      for (const auto& f : std::filesystem::recursive_directory_iterator(here))
+        if (chown(f.path().c_str(), user->pw_uid, user->pw_gid) != 0) std::perror("chown");
+      if (chown(here.c_str(), user->pw_uid, user->pw_gid) != 0) std::perror("chown");
+    }
+    const RealStart r = StartOnce(program, here, user);
+    std::filesystem::remove_all(here);
+    if (!r.error.empty()) {
+      std::fprintf(stderr, "start %d: %s\n", run, r.error.c_str());
+      return 1;
+    }
+    cpu.push_back(r.cpu_ms);
+    wall.push_back(r.wall_ms);
+    hwm.push_back(static_cast<double>(r.hwm_kib) / 1024.0);
+    lck.push_back(static_cast<double>(r.lck_kib) / 1024.0);
+  }
+  Print("CPU, exec to first key wait", cpu, "ms");
+  Print("wall, fork to first key wait", wall, "ms");
+  Print("peak RSS (VmHWM)", hwm, "MiB");
+  Print("locked (VmLck)", lck, "MiB");
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::string program =
+      (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "morlik").string();
+  int runs = 20;
+  const char* user = nullptr;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--program" && i + 1 < argc)
+      program = argv[++i];
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
+    else if (a == "--user" && i + 1 < argc)
+      user = argv[++i];
+    else
+      rest.push_back(argv[i]);
+  }
+  int rest_argc = static_cast<int>(rest.size());
+  benchmark::Initialize(&rest_argc, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const int rc = RunRealProgram(program, runs, user);
+  std::filesystem::remove_all(Files());
+  return rc;
+}

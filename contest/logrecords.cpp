@@ -1,8 +1,10 @@
 // The log file's records, read in file order; see logrecords.h.
 #include "contest/logrecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "platform/dosfile.h"
 
@@ -57,11 +59,10 @@ std::uint32_t ReadLogRecords(std::string_view name, std::uint32_t max_records,
   RecordFile file(kQsoRecordBytes);
   file.OpenRead(name, where);
   const std::uint32_t in_file = file.Size(where);
-  QsoRecord record;
-  for (std::uint32_t n = 1; n <= in_file && n <= max_records; ++n) {
-    file.Read(&record, where);
-    take(n, record);
-  }
+  // All of them in one read.
+  std::vector<QsoRecord> records(std::min(in_file, max_records));
+  if (!records.empty()) file.ReadMany(records.data(), static_cast<std::uint32_t>(records.size()), where);
   file.Close(where);
+  for (std::uint32_t n = 1; n <= records.size(); ++n) take(n, records[n - 1]);
   return in_file;
 }

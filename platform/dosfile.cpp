@@ -696,23 +696,29 @@ void RecordFile::Seek(std::uint32_t record, Loc where) {
   position_ = record;
 }
 
-void RecordFile::Read(void* record, Loc where) {
+void RecordFile::Read(void* record, Loc where) { ReadMany(record, 1, where); }
+void RecordFile::Write(const void* record, Loc where) { WriteMany(record, 1, where); }
+
+void RecordFile::ReadMany(void* records, std::uint32_t count, Loc where) {
   handle_.RequireRead(where);
   const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(record_size_);
-  const ssize_t n = ReadFullAt(handle_.fd(), record, record_size_, offset);
+  const std::size_t bytes = std::size_t{count} * record_size_;
+  const ssize_t n = ReadFullAt(handle_.fd(), records, bytes, offset);
   if (n < 0) handle_.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
-  if (static_cast<std::size_t>(n) < record_size_)
+  if (static_cast<std::size_t>(n) < bytes) {
+    const std::uint64_t first_missing = position_ + static_cast<std::uint64_t>(n) / record_size_;
     handle_.FailBecause(dos_error::kDiskRead, "read",
-                        "record " + std::to_string(position_) + " is past the end of the file", where);
-  ++position_;
+                        "record " + std::to_string(first_missing) + " is past the end of the file", where);
+  }
+  position_ += count;
 }
 
-void RecordFile::Write(const void* record, Loc where) {
+void RecordFile::WriteMany(const void* records, std::uint32_t count, Loc where) {
   handle_.RequireWrite(where);
   const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(record_size_);
-  if (WriteFull(handle_.fd(), record, record_size_, offset, true) < 0)
+  if (WriteFull(handle_.fd(), records, std::size_t{count} * record_size_, offset, true) < 0)
     handle_.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
-  ++position_;
+  position_ += count;
 }
 
 std::uint32_t RecordFile::Size(Loc where) {

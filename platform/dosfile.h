@@ -232,6 +232,9 @@ class RecordFile {
   // Reads record_size bytes into record and moves on (error 100 past the end).
   void Read(void* record, Loc where = Loc::current());
   void Write(const void* record, Loc where = Loc::current());
+  // The same for count records in a row, in one system call.
+  void ReadMany(void* records, std::uint32_t count, Loc where = Loc::current());
+  void WriteMany(const void* records, std::uint32_t count, Loc where = Loc::current());
   std::uint32_t Size(Loc where = Loc::current());  // whole records in the file
   std::uint32_t Position() const { return position_; }
   bool Eof(Loc where = Loc::current()) { return position_ >= Size(where); }

@@ -64,19 +64,23 @@ std::string LockProcessMemory() {
   if (kSanitizerBuild) return g_note = "memory: not locked (sanitizer build)";
   rlimit limit{};
   getrlimit(RLIMIT_MEMLOCK, &limit);
-  int err = 0;
-  if (limit.rlim_cur == RLIM_INFINITY || HasIpcLock()) {
-    // Load and lock what is mapped now; later mappings are locked page by page as they are used.
-    if (mlockall(MCL_CURRENT) == 0 && mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0)
-      return g_note = "memory: locked (mlockall)";
-    err = errno;
-    munlockall();
-  }
-  // Under a finite limit, locking every mapping would make later allocations fail.
+  // The program's own code and data, loaded and locked in full: the keying
+  // path is all in there, also the parts that have not run yet.
   Segments seg;
   dl_iterate_phdr(CollectProgram, &seg);
   const bool own =
       seg.high > seg.low && LockRange(reinterpret_cast<const void*>(seg.low), seg.high - seg.low);
+  int err = 0;
+  if (limit.rlim_cur == RLIM_INFINITY || HasIpcLock()) {
+    // Every other page stays locked once it is in use (now or later): what the
+    // keyer thread reaches in the libraries (locking, clock, port calls) is in
+    // use before the first key, and the pages never used are never loaded.
+    if (own && mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0)
+      return g_note = "memory: locked (the program, and every page once in use)";
+    err = own ? errno : ENOMEM;
+    munlockall();
+  }
+  // Under a finite limit, locking every mapping would make later allocations fail.
   const std::string limit_text = limit.rlim_cur == RLIM_INFINITY ? "unlimited" : KiB(limit.rlim_cur);
   g_note = "memory: not locked (" + (err != 0 ? std::string(std::strerror(err)) + ", " : std::string()) +
            "RLIMIT_MEMLOCK " + limit_text + "; " + (own ? "the program's code and data are" : "nothing is") +

@@ -1,14 +1,17 @@
 // Keeping the keying path out of page faults: the process's memory locked in
 // RAM, so that a key change never waits for reclaim or the disk.
 //
-// With no limit on locked memory (RLIMIT_MEMLOCK unlimited, or the
-// CAP_IPC_LOCK capability) everything mapped now is loaded and locked, and
-// every later mapping is locked as it is used (mlockall with MCL_ONFAULT for
-// the future, so a thread's unused stack costs no memory). Under a finite
-// limit, locking everything would make later allocations fail, so only the
-// program's own code and data are locked when they fit, and the note says
-// what that means. Call once at program start, before other threads run;
-// the keyer thread locks and pre-faults its own stack (timer.cpp).
+// The program's own code and data (where all of the keying path's code and
+// its state live) are loaded and locked in full when they fit under the
+// limit. With no limit on locked memory (RLIMIT_MEMLOCK unlimited, or the
+// CAP_IPC_LOCK capability) every other page is locked once it is in use, now
+// or later (mlockall with MCL_ONFAULT): the library code and the heap the
+// keyer thread reaches are in use before the first key, and the pages of the
+// libraries that never run are never loaded. Under a finite limit, locking
+// everything would make later allocations fail, so only the program's own
+// code and data are locked, and the note says what that means. Call once at
+// program start, before other threads run; the keyer thread locks and
+// pre-faults its own stack (timer.cpp).
 #pragma once
 
 #include <string>

@@ -39,7 +39,7 @@ struct Change {
   int hz;  // 0 = off
 };
 void UseRecorder(bool on);
-std::vector<Change> Recorded();  // changes of the sounding frequency, in order (the last 65536)
+std::vector<Change> Recorded();  // changes of the sounding frequency, in order (the last 8192)
 void ClearRecorded();
 int CurrentHz();  // 0 when silent
 

@@ -120,7 +120,8 @@ void LoadNextCq() REQUIRES(timer::keyer_lock) {
 // the F1 loop and the clock refresh that shows a new second: the ticks
 // before the first of those are quiet.
 std::int64_t QuietTicks() REQUIRES(timer::keyer_lock) {
-  if (!g_state.Buffer.empty()) return 0;
+  // A sending state the sequencer has not noted yet is the next tick's work.
+  if (!g_state.Buffer.empty() || g_state.SendingNoted != KeyerSendingLocked()) return 0;
   std::int64_t j = NextClockUserTick();
   if (const std::int64_t cq = NextCqUserTick(); cq > 0) j = std::min(j, cq);
   return TicksBeforeUserTick(j);

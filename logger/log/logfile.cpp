@@ -256,11 +256,12 @@ bool SaveLog() {
   if (g_file.beyond_capacity > 0 && FileExists(LogFileName())) {
     RecordFile old(kQsoRecordBytes);
     old.OpenRead(LogFileName());
-    QsoRecordBytes bytes;
-    for (std::uint32_t r = logged; r < old.Size(); ++r) {
-      old.Seek(r);
-      old.Read(bytes.data());
-      put(bytes.data());
+    const std::uint32_t size = old.Size();
+    if (size > logged) {
+      std::string rest(std::size_t{size - logged} * kQsoRecordBytes, '\0');
+      old.Seek(logged);
+      old.ReadMany(rest.data(), size - logged);  // in one read
+      out += rest;
     }
     old.Close();
   }

@@ -1,6 +1,10 @@
-// The radio through hamlib; see hamlibrig.h.
+// The radio through hamlib; see hamlibrig.h. libhamlib (with its backends
+// and the libraries they pull in: libusb, libudev, libindiclient, libnova) is
+// loaded at run time, the first time a radio is opened or the models are
+// listed: a logger without RIG=hamlib:... never maps it.
 #include "logger/rig/hamlibrig.h"
 
+#include <dlfcn.h>
 #include <hamlib/rig.h>
 
 #include <algorithm>
@@ -17,19 +21,59 @@ namespace {
 
 RIG* Handle(void* p) { return static_cast<RIG*>(p); }
 
+// The hamlib calls used here, from the library loaded at run time.
+#define MORLIK_HAMLIB_CALLS(X)                                                                            \
+  X(rig_init)                                                                                             \
+  X(rig_set_conf) X(rig_token_lookup) X(rig_open) X(rig_close) X(rig_cleanup) X(rig_get_freq)             \
+      X(rig_get_mode) X(rig_strrmode) X(rig_set_freq) X(rig_parse_mode) X(rig_set_mode) X(rig_send_morse) \
+          X(rig_stop_morse) X(rig_set_level) X(rig_set_debug) X(rig_set_debug_callback)                   \
+              X(rig_load_all_backends) X(rig_list_foreach) X(rigerror)
+struct Hamlib {
+#define MORLIK_HAMLIB_POINTER(name) decltype(&::name) name = nullptr;
+  MORLIK_HAMLIB_CALLS(MORLIK_HAMLIB_POINTER)
+#undef MORLIK_HAMLIB_POINTER
+};
+
+// Loads libhamlib once (it stays loaded; the poll thread and --list-rigs may
+// both ask); nullptr with the reason when it or one of the calls is missing.
+const Hamlib* LoadHamlib(std::string* why) {
+  static Hamlib api;
+  static std::string error;
+  static const bool loaded = [] {
+    void* lib = dlopen("libhamlib.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* e = dlerror();
+      error = std::string("hamlib cannot be loaded: ") + (e ? e : "unknown error");
+      return false;
+    }
+    bool all = true;
+#define MORLIK_HAMLIB_SYMBOL(name) \
+  all = all && (api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) != nullptr;
+    MORLIK_HAMLIB_CALLS(MORLIK_HAMLIB_SYMBOL)
+#undef MORLIK_HAMLIB_SYMBOL
+    if (!all) error = "hamlib lacks a call the logger uses";
+    return all;
+  }();
+  if (!loaded && why != nullptr) *why = error;
+  return loaded ? &api : nullptr;
+}
+
+// Only after a successful LoadHamlib (an open rig, or a listing that loaded it).
+const Hamlib& Lib() { return *LoadHamlib(nullptr); }
+
 // hamlib writes its messages to stderr, which is the logger's terminal.
 int Quiet(enum rig_debug_level_e, rig_ptr_t, const char*, va_list) { return 0; }
 
 void QuietHamlib() {
   static std::once_flag once;
   std::call_once(once, [] {
-    rig_set_debug(RIG_DEBUG_NONE);
-    rig_set_debug_callback(Quiet, nullptr);
+    Lib().rig_set_debug(RIG_DEBUG_NONE);
+    Lib().rig_set_debug_callback(Quiet, nullptr);
   });
 }
 
 std::string ErrorText(int code) {
-  const char* text = rigerror(code);
+  const char* text = Lib().rigerror(code);
   std::string s = text ? text : "error";
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   // rigerror may add a trace of hamlib's calls after the first line.
@@ -42,12 +86,12 @@ bool HasSetting(const portfile::RigAddress& a, const std::string& name) {
 }
 
 bool SetConf(RIG* rig, const std::string& name, const std::string& value, std::string* why) {
-  const token_t token = rig_token_lookup(rig, name.c_str());
+  const token_t token = Lib().rig_token_lookup(rig, name.c_str());
   if (token == RIG_CONF_END) {
     *why = "hamlib has no setting " + name;
     return false;
   }
-  const int r = rig_set_conf(rig, token, value.c_str());
+  const int r = Lib().rig_set_conf(rig, token, value.c_str());
   if (r != RIG_OK) {
     *why = name + "=" + value + ": " + ErrorText(r);
     return false;
@@ -59,8 +103,9 @@ bool SetConf(RIG* rig, const std::string& name, const std::string& value, std::s
 
 bool HamlibRig::Open(const portfile::RigAddress& address, int timeout_ms, std::string* why) {
   Close();
+  if (LoadHamlib(why) == nullptr) return false;
   QuietHamlib();
-  RIG* rig = rig_init(static_cast<rig_model_t>(address.model));
+  RIG* rig = Lib().rig_init(static_cast<rig_model_t>(address.model));
   if (rig == nullptr) {
     *why = "unknown rig model " + std::to_string(address.model);
     return false;
@@ -74,7 +119,7 @@ bool HamlibRig::Open(const portfile::RigAddress& address, int timeout_ms, std::s
   for (const auto& [name, value] : address.settings)
     if (ok) ok = SetConf(rig, name, value, why);
   if (ok) {
-    const int r = rig_open(rig);
+    const int r = Lib().rig_open(rig);
     if (r != RIG_OK) {
       *why = (address.device.empty() ? std::string("rig model ") + std::to_string(address.model)
                                      : address.device) +
@@ -82,11 +127,11 @@ bool HamlibRig::Open(const portfile::RigAddress& address, int timeout_ms, std::s
       ok = false;
     }
     if (!ok) {
-      rig_cleanup(rig);
+      Lib().rig_cleanup(rig);
       return false;
     }
   } else {
-    rig_cleanup(rig);
+    Lib().rig_cleanup(rig);
     return false;
   }
   rig_ = rig;
@@ -95,51 +140,51 @@ bool HamlibRig::Open(const portfile::RigAddress& address, int timeout_ms, std::s
 
 void HamlibRig::Close() {
   if (rig_ == nullptr) return;
-  rig_close(Handle(rig_));
-  rig_cleanup(Handle(rig_));
+  Lib().rig_close(Handle(rig_));
+  Lib().rig_cleanup(Handle(rig_));
   rig_ = nullptr;
 }
 
 bool HamlibRig::Read(std::uint64_t* hz, std::string* mode, std::string* why) {
   freq_t f = 0;
-  int r = rig_get_freq(Handle(rig_), RIG_VFO_CURR, &f);
+  int r = Lib().rig_get_freq(Handle(rig_), RIG_VFO_CURR, &f);
   if (r != RIG_OK) {
     *why = "no answer: " + ErrorText(r);
     return false;
   }
   rmode_t m = RIG_MODE_NONE;
   pbwidth_t width = 0;
-  r = rig_get_mode(Handle(rig_), RIG_VFO_CURR, &m, &width);
+  r = Lib().rig_get_mode(Handle(rig_), RIG_VFO_CURR, &m, &width);
   if (r != RIG_OK) {
     *why = "no answer: " + ErrorText(r);
     return false;
   }
   *hz = f > 0 ? static_cast<std::uint64_t>(std::llround(f)) : 0;
-  const char* name = rig_strrmode(m);
+  const char* name = Lib().rig_strrmode(m);
   *mode = name ? name : "";
   return true;
 }
 
 void HamlibRig::Tune(std::uint64_t hz, const std::string& mode) {
-  rig_set_freq(Handle(rig_), RIG_VFO_CURR, static_cast<freq_t>(hz));
-  const rmode_t m = rig_parse_mode(mode.c_str());
-  if (m != RIG_MODE_NONE) rig_set_mode(Handle(rig_), RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
+  Lib().rig_set_freq(Handle(rig_), RIG_VFO_CURR, static_cast<freq_t>(hz));
+  const rmode_t m = Lib().rig_parse_mode(mode.c_str());
+  if (m != RIG_MODE_NONE) Lib().rig_set_mode(Handle(rig_), RIG_VFO_CURR, m, RIG_PASSBAND_NOCHANGE);
 }
 
 bool HamlibRig::CanSendMorse() const { return rig_ != nullptr && Handle(rig_)->caps->send_morse != nullptr; }
 
 bool HamlibRig::SendMorse(const std::string& text) {
-  return rig_send_morse(Handle(rig_), RIG_VFO_CURR, text.c_str()) == RIG_OK;
+  return Lib().rig_send_morse(Handle(rig_), RIG_VFO_CURR, text.c_str()) == RIG_OK;
 }
 
 void HamlibRig::StopMorse() {
-  if (Handle(rig_)->caps->stop_morse != nullptr) rig_stop_morse(Handle(rig_), RIG_VFO_CURR);
+  if (Handle(rig_)->caps->stop_morse != nullptr) Lib().rig_stop_morse(Handle(rig_), RIG_VFO_CURR);
 }
 
 void HamlibRig::SetKeySpeed(int wpm) {
   value_t v;
   v.i = wpm;
-  rig_set_level(Handle(rig_), RIG_VFO_CURR, RIG_LEVEL_KEYSPD, v);
+  Lib().rig_set_level(Handle(rig_), RIG_VFO_CURR, RIG_LEVEL_KEYSPD, v);
 }
 
 std::vector<MorseStep> PlanMorse(const textkeyer::Batch& batch, int* base_wpm) {
@@ -180,14 +225,19 @@ int MorseMs(char c, int wpm) {
 }
 
 void ListModels(std::ostream& out) {
+  std::string why;
+  if (LoadHamlib(&why) == nullptr) {
+    out << why << "\n";
+    return;
+  }
   QuietHamlib();
-  rig_load_all_backends();
+  Lib().rig_load_all_backends();
   struct Model {
     long number;
     std::string maker, name;
   };
   std::vector<Model> models;
-  rig_list_foreach(
+  Lib().rig_list_foreach(
       [](const struct rig_caps* caps, rig_ptr_t data) {
         static_cast<std::vector<Model>*>(data)->push_back({static_cast<long>(caps->rig_model),
                                                            caps->mfg_name ? caps->mfg_name : "",
