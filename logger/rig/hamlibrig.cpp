@@ -22,13 +22,13 @@ namespace {
 RIG* Handle(void* p) { return static_cast<RIG*>(p); }
 
 // The hamlib calls used here, from the library loaded at run time.
-#define MORLIK_HAMLIB_CALLS(X)                                                                              \
-  X(rig_init)                                                                                               \
-  X(rig_set_conf)                                                                                           \
-  X(rig_token_lookup) X(rig_open) X(rig_close) X(rig_cleanup) X(rig_get_freq) X(rig_get_mode)               \
-      X(rig_strrmode) X(rig_set_freq) X(rig_parse_mode) X(rig_set_mode) X(rig_send_morse) X(rig_stop_morse) \
-          X(rig_set_level) X(rig_set_debug) X(rig_set_debug_callback) X(rig_load_all_backends)              \
-              X(rig_list_foreach) X(rigerror)
+// clang-format off
+#define MORLIK_HAMLIB_CALLS(X)                                                                        \
+  X(rig_init) X(rig_set_conf) X(rig_token_lookup) X(rig_open) X(rig_close) X(rig_cleanup)             \
+  X(rig_get_freq) X(rig_get_mode) X(rig_strrmode) X(rig_set_freq) X(rig_parse_mode) X(rig_set_mode)   \
+  X(rig_send_morse) X(rig_stop_morse) X(rig_set_level) X(rig_set_debug) X(rig_set_debug_callback)     \
+  X(rig_load_all_backends) X(rig_list_foreach) X(rigerror)
+// clang-format on
 struct Hamlib {
 #define MORLIK_HAMLIB_POINTER(name) decltype(&::name) name = nullptr;
   MORLIK_HAMLIB_CALLS(MORLIK_HAMLIB_POINTER)
