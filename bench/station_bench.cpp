@@ -9,6 +9,9 @@
 //   join     B joins a station whose seven other computers logged a full log (2999 QSOs)
 //            each (B's own log is full too): from the start of its
 //            network to the merged tallies
+//   keyer    the keyer thread's grid lateness (p50, p99, max) over 10 s with
+//            the network quiet, and over 10 s while 100 QSOs a second arrive
+//            (each merged, recounted and drawn by the foreground)
 //   idle     wake-ups per second of B's threads over 5 s with the network on
 //            and nothing happening
 //
@@ -41,6 +44,8 @@
 #include "logger/net/stationnet.h"
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
+#include "platform/monotonic.h"
+#include "platform/timer.h"
 #include "platform/wakeup.h"
 #include "toolkit/window.h"
 
@@ -162,6 +167,19 @@ bool WaitFor(std::size_t count, double seconds) {
   return true;
 }
 
+// The keyer thread's handler, shaped like the logger's: ten keyer ticks of
+// eleven, the eleventh to the BIOS handler; each records its lateness.
+std::vector<std::int64_t> g_lateness;  // reserved before the run: no allocation in a tick
+int g_divider = 0;
+void KeyerTick() REQUIRES(timer::keyer_lock) {
+  if (g_lateness.size() < g_lateness.capacity())
+    g_lateness.push_back(monotonic::NowNs() - timer::TickDeadlineNs());
+  if (++g_divider > 10) {
+    g_divider = 0;
+    timer::BiosTimerTick();
+  }
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Context switches of every thread of this process (voluntary + forced).
@@ -225,6 +243,45 @@ int main() {
   std::sort(ms.begin(), ms.end());
   std::printf("latency: A's publish to counted on B, %d QSOs: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", kQsos,
               ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+
+  // --- keyer -----------------------------------------------------------------
+  timer::SetRealTime(true);
+  timer::AskRealTimePriority(timer::PriorityWays::kAny);
+  for (bool traffic : {false, true}) {
+    constexpr int kSeconds = 10;
+    timer::Lock();
+    g_lateness.clear();
+    g_lateness.reserve(kSeconds * 210 + 100);
+    timer::Unlock();
+    timer::SetVector(0x08, KeyerTick);
+    timer::WriteReloadByte(0x45);
+    timer::WriteReloadByte(0x17);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    timer::Lock();
+    g_lateness.clear();
+    timer::Unlock();
+    const auto t0 = Clock::now();
+    int sent = 0;
+    while (Clock::now() - t0 < std::chrono::seconds(kSeconds)) {
+      const int due = static_cast<int>(Ms(Clock::now() - t0) / 10.0);  // one every 10 ms
+      while (traffic && sent < due && sent < station::kMaxNr) {
+        ++sent;
+        a.Send('D', sent, "PD" + std::to_string(sent), kProvinces[sent % 12]);
+      }
+      ServiceOnce();
+    }
+    timer::Lock();
+    std::vector<std::int64_t> late = g_lateness;
+    timer::Unlock();
+    timer::WriteReloadByte(0xFF);
+    timer::WriteReloadByte(0xFF);
+    std::sort(late.begin(), late.end());
+    if (late.empty()) continue;
+    std::printf("keyer: %s: grid lateness p50 %.1f us, p99 %.1f us, max %.1f us (%zu ticks)\n",
+                traffic ? "100 QSOs/s arriving" : "network quiet", late[late.size() / 2] / 1000.0,
+                late[late.size() * 99 / 100] / 1000.0, late.back() / 1000.0, late.size());
+  }
+  timer::SetRealTime(false);
 
   // --- idle ------------------------------------------------------------------
   {
