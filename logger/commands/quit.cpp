@@ -10,6 +10,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/net/stationnet.h"
+#include "logger/rig/rigpoll.h"
 #include "logger/rules/calldatabase.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -93,6 +94,7 @@ void QuitSequence(QuitSteps& steps) {
   steps.AbortSending();
   steps.ReleaseKeyLines();
   steps.RemoveKeyer();
+  rig::StopRig();  // the poll thread ends before the program's statics do
   SetTextAttribute(NormalAttribute());
   SetTextWindow(1, 1, 80, 25);
   ClearWindow();

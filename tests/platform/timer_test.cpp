@@ -237,8 +237,8 @@ TEST_F(RealTimeTimer, NormalRateStopsTheThreadAndAFastOneStartsItAgain) {
 // are quiet and counted at once (the watch's last index moves with them).
 constexpr std::int64_t kWorkEvery = 20;
 std::int64_t g_quiet_ticks = 0;
-int g_quiet_calls = 0;
-std::atomic<int> g_work{0};  // extra work given by the foreground: every tick has work
+std::atomic<int> g_quiet_calls{0};  // read by the test while the keyer thread counts
+std::atomic<int> g_work{0};         // extra work given by the foreground: every tick has work
 std::int64_t QuietUntilWork() REQUIRES(timer::keyer_lock) {
   if (g_work > 0) return 0;
   return (kWorkEvery - (g_watch->last_index + 1) % kWorkEvery) % kWorkEvery;
