@@ -1,6 +1,11 @@
 // The broker link on libmosquitto's own thread; see netlink.h.
 #include "logger/net/netlink.h"
 
+// libmosquitto (and the TLS libraries it pulls in, libssl and libcrypto) is
+// loaded at run time when the station network is first opened: a logger
+// without a NET= line never maps it.
+
+#include <dlfcn.h>
 #include <mosquitto.h>
 
 #include <mutex>
@@ -12,6 +17,50 @@
 namespace net {
 
 namespace {
+
+// The libmosquitto calls used here, from the library loaded at run time.
+// clang-format off
+#define MORLIK_MOSQUITTO_CALLS(X)                                                                     \
+  X(mosquitto_connack_string) X(mosquitto_connect_async) X(mosquitto_connect_callback_set)            \
+  X(mosquitto_destroy) X(mosquitto_disconnect) X(mosquitto_disconnect_callback_set)                  \
+  X(mosquitto_int_option) X(mosquitto_lib_init) X(mosquitto_loop_start) X(mosquitto_loop_stop)       \
+  X(mosquitto_max_inflight_messages_set) X(mosquitto_message_callback_set) X(mosquitto_new)           \
+  X(mosquitto_publish) X(mosquitto_publish_callback_set) X(mosquitto_reconnect_delay_set)             \
+  X(mosquitto_strerror) X(mosquitto_subscribe) X(mosquitto_tls_set) X(mosquitto_username_pw_set)      \
+  X(mosquitto_will_set)
+// clang-format on
+struct Mosquitto {
+#define MORLIK_MOSQUITTO_POINTER(name) decltype(&::name) name = nullptr;
+  MORLIK_MOSQUITTO_CALLS(MORLIK_MOSQUITTO_POINTER)
+#undef MORLIK_MOSQUITTO_POINTER
+};
+
+// Loads libmosquitto once (it stays loaded); nullptr with the reason when it
+// or one of the calls is missing.
+const Mosquitto* LoadMosquitto(std::string* why) {
+  static Mosquitto api;
+  static std::string error;
+  static const bool loaded = [] {
+    void* lib = dlopen("libmosquitto.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* e = dlerror();
+      error = std::string("libmosquitto cannot be loaded: ") + (e ? e : "unknown error");
+      return false;
+    }
+    bool all = true;
+#define MORLIK_MOSQUITTO_SYMBOL(name) \
+  all = all && (api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) != nullptr;
+    MORLIK_MOSQUITTO_CALLS(MORLIK_MOSQUITTO_SYMBOL)
+#undef MORLIK_MOSQUITTO_SYMBOL
+    if (!all) error = "libmosquitto lacks a call the logger uses";
+    return all;
+  }();
+  if (!loaded && why != nullptr) *why = error;
+  return loaded ? &api : nullptr;
+}
+
+// Only once Open has loaded it: every caller works on an open client.
+const Mosquitto& Lib() { return *LoadMosquitto(nullptr); }
 
 constexpr int kKeepAliveSeconds = 5;
 constexpr int kReconnectMinSeconds = 1, kReconnectMaxSeconds = 5;
@@ -58,7 +107,7 @@ void SetLink(Client* c, Link link, const std::string& problem, bool connected) {
 void OnConnect(mosquitto* mosq, void* obj, int rc) {
   auto* c = static_cast<Client*>(obj);
   if (rc != 0) {
-    SetLink(c, Link::kDown, mosquitto_connack_string(rc), false);
+    SetLink(c, Link::kDown, Lib().mosquitto_connack_string(rc), false);
     return;
   }
   // QoS 0 inward: a joining computer takes thousands of retained QSOs without
@@ -66,7 +115,7 @@ void OnConnect(mosquitto* mosq, void* obj, int rc) {
   // flight); after a lost connection the new subscription brings every
   // retained QSO again, so nothing is missed.
   const std::string all = c->prefix + "#";
-  mosquitto_subscribe(mosq, nullptr, all.c_str(), 0);
+  Lib().mosquitto_subscribe(mosq, nullptr, all.c_str(), 0);
   SetLink(c, Link::kUp, "", true);
 }
 
@@ -94,7 +143,7 @@ void OnPublish(mosquitto*, void* obj, int mid) {
 
 std::string LibError(int rc) {
   if (rc == MOSQ_ERR_ERRNO) return "system error";
-  return mosquitto_strerror(rc);
+  return Lib().mosquitto_strerror(rc);
 }
 
 }  // namespace
@@ -102,34 +151,35 @@ std::string LibError(int rc) {
 bool Open(const portfile::NetSettings& settings, const std::string& client_id, const std::string& password,
           const std::string& prefix, const Will& will, std::string* why) {
   Close();
-  std::call_once(g_lib_init, [] { mosquitto_lib_init(); });
+  if (LoadMosquitto(why) == nullptr) return false;
+  std::call_once(g_lib_init, [] { Lib().mosquitto_lib_init(); });
   auto* c = new Client;
   c->prefix = prefix;
-  c->mosq = mosquitto_new(client_id.c_str(), true, c);
+  c->mosq = Lib().mosquitto_new(client_id.c_str(), true, c);
   if (c->mosq == nullptr) {
     *why = "no MQTT client";
     delete c;
     return false;
   }
-  mosquitto_connect_callback_set(c->mosq, OnConnect);
-  mosquitto_disconnect_callback_set(c->mosq, OnDisconnect);
-  mosquitto_message_callback_set(c->mosq, OnMessage);
-  mosquitto_publish_callback_set(c->mosq, OnPublish);
-  mosquitto_reconnect_delay_set(c->mosq, kReconnectMinSeconds, kReconnectMaxSeconds, false);
-  mosquitto_max_inflight_messages_set(c->mosq, kMaxInflight);
-  mosquitto_int_option(c->mosq, MOSQ_OPT_TCP_NODELAY, 1);
+  Lib().mosquitto_connect_callback_set(c->mosq, OnConnect);
+  Lib().mosquitto_disconnect_callback_set(c->mosq, OnDisconnect);
+  Lib().mosquitto_message_callback_set(c->mosq, OnMessage);
+  Lib().mosquitto_publish_callback_set(c->mosq, OnPublish);
+  Lib().mosquitto_reconnect_delay_set(c->mosq, kReconnectMinSeconds, kReconnectMaxSeconds, false);
+  Lib().mosquitto_max_inflight_messages_set(c->mosq, kMaxInflight);
+  Lib().mosquitto_int_option(c->mosq, MOSQ_OPT_TCP_NODELAY, 1);
   int rc = MOSQ_ERR_SUCCESS;
   if (!settings.user.empty())
-    rc = mosquitto_username_pw_set(c->mosq, settings.user.c_str(),
-                                   password.empty() ? nullptr : password.c_str());
+    rc = Lib().mosquitto_username_pw_set(c->mosq, settings.user.c_str(),
+                                         password.empty() ? nullptr : password.c_str());
   if (rc == MOSQ_ERR_SUCCESS && settings.tls)
-    rc = mosquitto_tls_set(c->mosq, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
+    rc = Lib().mosquitto_tls_set(c->mosq, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
   if (rc == MOSQ_ERR_SUCCESS)
-    rc = mosquitto_will_set(c->mosq, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                            will.payload.data(), 1, true);
+    rc = Lib().mosquitto_will_set(c->mosq, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                                  will.payload.data(), 1, true);
   if (rc != MOSQ_ERR_SUCCESS) {
     *why = LibError(rc);
-    mosquitto_destroy(c->mosq);
+    Lib().mosquitto_destroy(c->mosq);
     delete c;
     return false;
   }
@@ -140,14 +190,14 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
   // The loop first: a connection started on its thread is tried again
   // there until the broker answers, so a broker that is not there yet is no
   // failure.
-  rc = mosquitto_loop_start(c->mosq);
+  rc = Lib().mosquitto_loop_start(c->mosq);
   if (rc == MOSQ_ERR_SUCCESS)
-    rc = mosquitto_connect_async(c->mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
+    rc = Lib().mosquitto_connect_async(c->mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
   if (rc != MOSQ_ERR_SUCCESS) {
     *why = LibError(rc);
-    mosquitto_disconnect(c->mosq);
-    mosquitto_loop_stop(c->mosq, true);
-    mosquitto_destroy(c->mosq);
+    Lib().mosquitto_disconnect(c->mosq);
+    Lib().mosquitto_loop_stop(c->mosq, true);
+    Lib().mosquitto_destroy(c->mosq);
     delete c;
     return false;
   }
@@ -159,9 +209,9 @@ void Close() {
   Client* c = g_client;
   if (c == nullptr) return;
   g_client = nullptr;
-  mosquitto_disconnect(c->mosq);
-  mosquitto_loop_stop(c->mosq, false);
-  mosquitto_destroy(c->mosq);
+  Lib().mosquitto_disconnect(c->mosq);
+  Lib().mosquitto_loop_stop(c->mosq, false);
+  Lib().mosquitto_destroy(c->mosq);
   delete c;
 }
 
@@ -170,8 +220,8 @@ bool IsOpen() { return g_client != nullptr; }
 int Publish(const std::string& topic, const std::string& payload, bool retained) {
   if (g_client == nullptr) return -1;
   int mid = 0;
-  const int rc = mosquitto_publish(g_client->mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                   payload.data(), 1, retained);
+  const int rc = Lib().mosquitto_publish(g_client->mosq, &mid, topic.c_str(),
+                                         static_cast<int>(payload.size()), payload.data(), 1, retained);
   return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
