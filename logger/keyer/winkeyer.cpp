@@ -34,6 +34,7 @@ constexpr std::uint8_t kModeSerialEcho = 0x04;  // iambic B, serial echo on
 constexpr std::uint8_t kBusyBit = 0x04;
 constexpr std::uint8_t kBreakinBit = 0x02;
 constexpr int kCloseDrainMs = 200;
+constexpr useconds_t kByeLineUs = 50'000;
 constexpr int kFifoPriority = 45;
 constexpr int kSettleMs = 50;
 constexpr std::uint8_t kMinVersion = 10;
@@ -161,6 +162,9 @@ void Goodbye(int fd, int stop_fd) {
                            static_cast<char>(kHostClose)};
   // The stop pipe is readable by now: write without waiting.
   [[maybe_unused]] const bool ok = WriteAll(fd, stop_fd, bye);
+  // The three bytes' time on the line (about 28 ms at 1200 baud), where the
+  // driver cannot tell what is still queued (a pty), before the rest is flushed.
+  usleep(kByeLineUs);
   serialline::CloseData(fd, kCloseDrainMs);
 }
 
