@@ -94,4 +94,21 @@ wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the second run did not end with exit code 0"
 [ "$(od -An -tx1 PA_CALL.DAT)" = "$database" ] || fail "a run without a learned call changed PA_CALL.DAT"
+
+# --- a third run: the file edited in an editor while the logger runs -----------------
+tm kill-server >/dev/null 2>&1
+sleep 0.2
+start_pane "$run"
+close_start
+wait_for "DB SIZE       4" || fail "the third run does not load the four entries"
+printf 'PA7ED         FR  added in an editor meanwhile\r\n' >> PA_CALL.DAT
+{ cat PA_CALL.DAT; printf 'PA2NW         UT\r\n'; } > "$work/expected.dat"
+qso 4 pa2nw Space ut Enter
+wait_for "   5 " || fail "QSO 4 of the third run was not logged"
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog in the third run"
+tm send-keys y
+wait_for "EXIT-0" || fail "the third run did not end with exit code 0"
+cmp -s PA_CALL.DAT "$work/expected.dat" ||
+  fail "the edit made while the logger ran is not kept with the learned call: $(cat -A PA_CALL.DAT)"
 echo "PASS"
