@@ -175,6 +175,26 @@ wait_for "EXIT-" || fail "signal trial: the logger did not end on SIGTERM"
 expect_log "$disk/TEST.LOG" $(old_calls 74) PA1S
 count=$((count + 1))
 
+# --- kill -9 with a QSO waiting: the log is whole, the next start finds no damage -----
+start_on_disk
+fill_disk
+qso 75 PA1K Space nh Enter
+wait_for "QSO 75 is not on disk" || fail "kill trial: no box"
+pid=$(logger_pid) || fail "kill trial: no logger process"
+kill -KILL "$pid"
+wait_for "EXIT-137" || fail "kill trial: the logger did not die"
+expect_log "$disk/TEST.LOG" $(old_calls 74)
+rm -f "$disk/FILL"
+tm respawn-pane -k "${wipe}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+close_start
+[ ! -e "$disk/TEST.BAK" ] || fail "kill trial: the next start took the log for a damaged one"
+[ -z "$(find "$disk" -name '.~*')" ] || fail "kill trial: a temporary file is left after the next start"
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "kill trial: no quit question"
+tm send-keys y
+wait_for "EXIT-0" || fail "kill trial: the next run did not end with exit code 0"
+count=$((count + 1))
+
 # --- a file size limit: the write fails like a full disk, no SIGXFSZ ------------------
 start_on_disk "ulimit -f 4; "  # 4096 bytes (bash counts 1024-byte blocks)
 qso 75 PA1U Space nh Enter
@@ -254,4 +274,4 @@ wait_for "EXIT-0" || fail "the logger in folder a did not end with exit code 0"
 expect_log "$work/stick/VARN.LOG" PA1OLD PA2OLD
 count=$((count + 1))
 
-echo "PASS: $count trials ($full_trials with the disk filled during QSO entry), 0 QSOs lost, 0 records torn"
+echo "PASS: $count trials ($full_trials with the disk filled during QSO entry): no record torn; no QSO lost but the one killed -9 while its box said it was not on disk"
