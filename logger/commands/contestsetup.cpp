@@ -219,5 +219,7 @@ void RunContestSetup() {
   DrawSetupForm();
   for (Step step = Step::kCall; step != Step::kDone;) step = RunStep(step);
   SetDefaultCwMemories();
-  WriteParameters();
+  // No QSO is logged yet: a contest whose parameter file cannot be written does not start.
+  const std::string failed = WriteParameters();
+  if (!failed.empty()) platform::ExitProgram(1, "Contest " + ContestName() + " cannot start: " + failed);
 }

@@ -1,5 +1,6 @@
 // The contest set-up form, driven by keys on the headless machine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -84,6 +85,18 @@ TEST_F(Setup, EscAnywhereEndsTheProgramAndWritesNothing) {
     EXPECT_EQ("Program aborted by user...", headless::Text(1, 1, 26));
     EXPECT_FALSE(std::filesystem::exists("TEST.PAR"));
   }
+}
+
+// The parameter file cannot be written as the form is accepted (here a
+// FIFO in its place): the start ends and says why; nothing was logged yet.
+TEST_F(Setup, AParameterFileThatCannotBeWrittenEndsTheStart) {
+  ASSERT_EQ(0, mkfifo("TEST.PAR", 0666));
+  headless::Type("PA1A\r\r\r\r\r\r\r");
+  headless::PressKeys({key::kCtrlEnter});
+  const platform::ProgramEnded ended = RunForm();
+  EXPECT_EQ(1, ended.code);
+  EXPECT_EQ("Contest TEST cannot start: TEST.PAR not written: it is no regular file (a FIFO)", ended.message);
+  EXPECT_TRUE(std::filesystem::is_fifo("TEST.PAR"));
 }
 
 TEST_F(Setup, EscInTheMenusKeepsTheFirstChoice) {
