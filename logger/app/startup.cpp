@@ -147,13 +147,14 @@ void ResetModules() {
   InitPopups();
   SetContestName("");
   ResetParameters();
-  ReleaseLog();
+  ResetLogStore();
   ClearQsoFrequencies();
   ResetLogFile();
   SetEntryRow(1);
   ResetEntryLine();
   ResetEntryLoop();
   SetCursorPos(1);
+  RemoveKeyer();  // a run that ended in a test leaves it installed
   ResetKeyer();
   ResetMemories();
   ZeroTallies();

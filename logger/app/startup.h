@@ -17,9 +17,11 @@
 [[noreturn]] void RunLogger();
 
 // Every module's state back to its start value: the contest parameters and
-// name, the log store (released), the entry line, the keyer and its
-// memories, the tallies, the call database, the command words' settings, the
-// notebook, the printed log's answers, the rig's frequencies, the station
-// network and the other stations' QSOs. The start-up
-// begins with it, and so does every test fixture. Keyer not installed.
+// name, the log store (released), the log file's load findings, the entry
+// line and loop, the keyer (removed when installed) and its memories, the
+// tallies, the call database, the command words' settings, the notebook, the
+// printed log's answers, the rig (stopped, no readings) and its frequencies,
+// the station network and the other stations' QSOs, no saving steps at exit.
+// The start-up begins with it, and so does every test fixture: a module with
+// state of its own adds its reset here.
 void ResetModules();
