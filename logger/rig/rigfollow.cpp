@@ -19,10 +19,14 @@ namespace {
 constexpr std::uint8_t kUpAttr = 0x0B;    // light cyan on black
 constexpr std::uint8_t kDownAttr = 0x0C;  // light red on black
 
-int g_followed_band = 0;  // the rig's band when it was last followed, 0 none
-int g_followed_mode = 0;
-std::uint32_t g_noted_downs = 0;
-std::size_t g_down_note_length = 0;  // the note line says the link is down, in so many characters
+// What the foreground followed of the rig's readings.
+struct FollowState {
+  int followed_band = 0;  // the rig's band when it was last followed, 0 none
+  int followed_mode = 0;
+  std::uint32_t noted_downs = 0;
+  std::size_t down_note_length = 0;  // the note line says the link is down, in so many characters
+};
+FollowState g_follow;
 
 std::string Fit(std::string text) {
   text.resize(kFrequencyWidth, ' ');
@@ -72,29 +76,29 @@ FollowResult FollowRig(bool call_field) {
   const RigReading r = CurrentRigReading();
   if (r.link == Link::kOff) return result;
   DrawCells(r);
-  if (r.downs != g_noted_downs) {
-    g_noted_downs = r.downs;
+  if (r.downs != g_follow.noted_downs) {
+    g_follow.noted_downs = r.downs;
     if (r.link == Link::kDown) {
       result.note = "Rig control: " + r.problem;
-      g_down_note_length = result.note.size();
+      g_follow.down_note_length = result.note.size();
     }
   }
-  if (r.link == Link::kUp && g_down_note_length != 0) {
+  if (r.link == Link::kUp && g_follow.down_note_length != 0) {
     // As long as the down note, so that none of it stays on the note line.
     result.note = "Rig control: connected";
-    if (result.note.size() < g_down_note_length) result.note.resize(g_down_note_length, ' ');
-    g_down_note_length = 0;
+    if (result.note.size() < g_follow.down_note_length) result.note.resize(g_follow.down_note_length, ' ');
+    g_follow.down_note_length = 0;
   }
   if (r.link != Link::kUp) {
     // Back up later, the radio's band and mode are taken again.
-    if (r.link == Link::kDown) g_followed_band = g_followed_mode = 0;
+    if (r.link == Link::kDown) g_follow.followed_band = g_follow.followed_mode = 0;
     return result;
   }
   if (!call_field || CurQso() != NextQso()) return result;
   QsoRecord& line = CurrentRecord();
   const int band = BandOfFrequency(r.hz);
-  if (band != 0 && band != g_followed_band) {
-    g_followed_band = band;
+  if (band != 0 && band != g_follow.followed_band) {
+    g_follow.followed_band = band;
     if (band != BandIndex()) {
       SetBandIndex(band);
       line.Band = BandCode(band);
@@ -103,8 +107,8 @@ FollowResult FollowRig(bool call_field) {
     }
   }
   const int mode = ModeOfRigMode(r.mode);
-  if (mode != 0 && mode != g_followed_mode) {
-    g_followed_mode = mode;
+  if (mode != 0 && mode != g_follow.followed_mode) {
+    g_follow.followed_mode = mode;
     if (mode != ModeIndex()) {
       SetModeIndex(mode);
       line.Mode = ModeCode(mode);
@@ -135,9 +139,8 @@ bool WaitForKeyFollowingRig(bool call_field, void (*between_keys)()) {
 }
 
 void ResetFollow() {
-  g_followed_band = g_followed_mode = 0;
-  g_noted_downs = CurrentRigReading().downs;
-  g_down_note_length = 0;
+  g_follow = {};
+  g_follow.noted_downs = CurrentRigReading().downs;
 }
 
 }  // namespace rig
