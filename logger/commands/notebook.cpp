@@ -17,10 +17,14 @@
 
 namespace {
 
-std::array<NoteRecord, kNoteCount + 1> g_notes{};  // [1]..[300]
-std::uint16_t g_next = 1;
-std::uint16_t g_cur = 1;
-int g_row = 1;
+// The notes, the next free one, the one in use, its row in the window.
+struct NotebookState {
+  std::array<NoteRecord, kNoteCount + 1> notes{};  // [1]..[300]
+  std::uint16_t next = 1;
+  std::uint16_t cur = 1;
+  int row = 1;
+};
+NotebookState g_book;
 
 using namespace colour;
 constexpr std::uint8_t kFrameAttr = 11;
@@ -87,7 +91,7 @@ void Store(NoteRecord& note, Field f, const std::string& text) {
 // Note n on a row of the window; a number outside the table shows blanks.
 void ShowNoteOn(int n, int row) {
   static const NoteRecord kBlank{};
-  const NoteRecord& note = n >= 1 && n <= kNoteCount ? g_notes[static_cast<std::size_t>(n)] : kBlank;
+  const NoteRecord& note = n >= 1 && n <= kNoteCount ? g_book.notes[static_cast<std::size_t>(n)] : kBlank;
   for (int f = kCall; f < kFieldCount; ++f) {
     const FieldPlace& place = kFields[f];
     PlaceCursor(place.column, row);
@@ -107,42 +111,42 @@ void RedrawFrom(int first) {
 // CurNote stands on row 4 and row 5 is empty.
 void DrawOpening() {
   ClearWindow();
-  const int first = std::max(1, g_cur - (kNotebookRows - 1));
-  const int count = g_cur - first + 1;
+  const int first = std::max(1, g_book.cur - (kNotebookRows - 1));
+  const int count = g_book.cur - first + 1;
   for (int i = 0; i < count; ++i) ShowNoteOn(first + i, i + 1);
   if (count == kNotebookRows) WriteLine();
-  g_row = count == kNotebookRows ? kNotebookRows - 1 : count;
+  g_book.row = count == kNotebookRows ? kNotebookRows - 1 : count;
 }
 
 void StepUp() {
-  if (g_cur <= 1) return;
-  --g_cur;
-  if (g_row == 1)
-    RedrawFrom(g_cur);
+  if (g_book.cur <= 1) return;
+  --g_book.cur;
+  if (g_book.row == 1)
+    RedrawFrom(g_book.cur);
   else
-    --g_row;
+    --g_book.row;
 }
 
 void StepDown() {
-  if (g_cur >= g_next || g_cur >= kNoteCount) return;
-  ++g_cur;
-  if (g_row == kNotebookRows)
-    RedrawFrom(g_cur - (kNotebookRows - 1));
+  if (g_book.cur >= g_book.next || g_book.cur >= kNoteCount) return;
+  ++g_book.cur;
+  if (g_book.row == kNotebookRows)
+    RedrawFrom(g_book.cur - (kNotebookRows - 1));
   else
-    ++g_row;
+    ++g_book.row;
 }
 
 // Enter on the remarks: the note is in use and the next one is offered.
 void NextNote() {
-  if (g_cur == kNoteCount) {  // the last note of the table stays on its row
-    g_next = kNoteCount + 1;
+  if (g_book.cur == kNoteCount) {  // the last note of the table stays on its row
+    g_book.next = kNoteCount + 1;
     return;
   }
   WriteLine();  // on row 5 the window scrolls
-  ++g_cur;
-  if (g_cur > g_next) g_next = g_cur;
-  g_row = std::min(g_row + 1, kNotebookRows);
-  ShowNoteOn(g_cur, g_row);
+  ++g_book.cur;
+  if (g_book.cur > g_book.next) g_book.next = g_book.cur;
+  g_book.row = std::min(g_book.row + 1, kNotebookRows);
+  ShowNoteOn(g_book.cur, g_book.row);
 }
 
 void CopyToEntryLine(const NoteRecord& note) {
@@ -153,16 +157,12 @@ void CopyToEntryLine(const NoteRecord& note) {
 
 }  // namespace
 
-void ResetNotebook() {
-  g_notes.fill(NoteRecord{});
-  g_next = g_cur = 1;
-  g_row = 1;
-}
+void ResetNotebook() { g_book = {}; }
 
-NoteRecord& Note(std::uint16_t n) { return g_notes[std::clamp<std::uint16_t>(n, 1, kNoteCount)]; }
-std::uint16_t NoteNext() { return g_next; }
-std::uint16_t CurNote() { return g_cur; }
-int NoteRow() { return g_row; }
+NoteRecord& Note(std::uint16_t n) { return g_book.notes[std::clamp<std::uint16_t>(n, 1, kNoteCount)]; }
+std::uint16_t NoteNext() { return g_book.next; }
+std::uint16_t CurNote() { return g_book.cur; }
+int NoteRow() { return g_book.row; }
 
 void OpenNotebook() {
   OpenPopup(kHelpLeft, kHelpTop, kHelpRight, kHelpBottom, " NOTEBOOK HELP ", kFrameAttr, kFrameAttr);
@@ -174,17 +174,17 @@ void OpenNotebook() {
       WriteText(kHelpLines[i]);
   }
 
-  g_cur = std::min<std::uint16_t>(g_next, kNoteCount);
+  g_book.cur = std::min<std::uint16_t>(g_book.next, kNoteCount);
   SetBackground(kBlue);
   OpenPopup(kBookLeft, kBookTop, kBookRight, kBookBottom, BookTitle(), kFrameAttr, kFrameAttr);
   DrawOpening();
 
   Field field = kCall;
   for (bool editing = true; editing;) {
-    NoteRecord& note = g_notes[g_cur];
+    NoteRecord& note = g_book.notes[g_book.cur];
     const FieldPlace& place = kFields[field];
     std::string text = TextOf(note, field);
-    const std::uint8_t code = EditShortField(place.column, g_row, place.width, text, RulesOf(field));
+    const std::uint8_t code = EditShortField(place.column, g_book.row, place.width, text, RulesOf(field));
     if (text != TextOf(note, field)) Store(note, field, text);  // an untouched note keeps its bytes
     switch (code) {
       case shortfield::kEnter:
@@ -222,8 +222,8 @@ void SaveNotebook() {
   const int x = CursorX(), y = CursorY();
   const std::string name = ContestFileName(".NOT");
   std::string bytes;
-  for (std::uint16_t n = 1; n < g_next; ++n)
-    bytes.append(reinterpret_cast<const char*>(&g_notes[n]), kNoteRecordBytes);
+  for (std::uint16_t n = 1; n < g_book.next; ++n)
+    bytes.append(reinterpret_cast<const char*>(&g_book.notes[n]), kNoteRecordBytes);
   if (const auto failed = TryReplaceFile(name, bytes))
     ShowNote(19, " Note-book not saved: " + NoteReason(*failed));
   else
@@ -234,12 +234,12 @@ void SaveNotebook() {
 void LoadNotebook() {
   RecordFile file(kNoteRecordBytes);
   file.OpenRead(ContestFileName(".NOT"));
-  g_cur = 1;
-  while (!file.Eof() && g_cur <= kNoteCount) {
-    file.Read(&g_notes[g_cur]);
-    ++g_cur;
+  g_book.cur = 1;
+  while (!file.Eof() && g_book.cur <= kNoteCount) {
+    file.Read(&g_book.notes[g_book.cur]);
+    ++g_book.cur;
   }
   file.Close();
-  g_next = g_cur;
-  g_cur = std::min<std::uint16_t>(g_cur, kNoteCount);
+  g_book.next = g_book.cur;
+  g_book.cur = std::min<std::uint16_t>(g_book.cur, kNoteCount);
 }
