@@ -18,9 +18,13 @@
 
 namespace {
 
-ContestParameters g_params;
-// The stored keying port when it is not on this machine at this start.
-std::uint16_t g_absent_port = 0;
+// The contest's parameters, and the stored keying port when it is not on
+// this machine at this start.
+struct ParameterState {
+  ContestParameters params;
+  std::uint16_t absent_port = 0;
+};
+ParameterState g_par;
 
 constexpr std::uint16_t kStartKeyPort = 744;  // 2E8h + 4: COM4's modem control register
 constexpr int kParameterLines = 22;
@@ -52,7 +56,7 @@ bool PortPresent(long port) {
 
 }  // namespace
 
-ContestParameters& Params() { return g_params; }
+ContestParameters& Params() { return g_par.params; }
 
 bool IsSerialKeyPort(long port, int n) {
   const std::uint16_t base = ComPortBase(n);
@@ -63,39 +67,38 @@ bool IsParallelKeyPort(long port, int n) {
   return base != 0 && port == base + kParallelKeyRegister;
 }
 void ResetParameters() {
-  g_absent_port = 0;
-  g_params = ContestParameters{};
-  g_params.KeyPort = kStartKeyPort;
+  g_par = {};
+  g_par.params.KeyPort = kStartKeyPort;
 }
-CwMemoryText& CwMemory(int n) { return g_params.CwMemories[n >= 1 && n <= kCwMemoryCount ? n : 0]; }
+CwMemoryText& CwMemory(int n) { return g_par.params.CwMemories[n >= 1 && n <= kCwMemoryCount ? n : 0]; }
 
 void ReadParameters() {
   TextFile file;
   file.OpenRead(ParFileName());
-  g_params.StationCall = ReadTextLine(file, 1);
-  g_params.ContestModeText = ReadTextLine(file, 2);
-  g_params.OperatorText = ReadTextLine(file, 3);
-  g_params.HomeAddress = ReadTextLine(file, 4);
-  g_params.PortableAddress = ReadTextLine(file, 5);
-  g_params.ContestClass = ReadTextLine(file, 6);
+  g_par.params.StationCall = ReadTextLine(file, 1);
+  g_par.params.ContestModeText = ReadTextLine(file, 2);
+  g_par.params.OperatorText = ReadTextLine(file, 3);
+  g_par.params.HomeAddress = ReadTextLine(file, 4);
+  g_par.params.PortableAddress = ReadTextLine(file, 5);
+  g_par.params.ContestClass = ReadTextLine(file, 6);
   const long port = file.ReadNumber();
   for (int n = 1; n <= kCwMemoryCount; ++n) CwMemory(n) = ReadTextLine(file, 7 + n);
-  g_params.ContestTime = file.ReadNumber();
-  g_params.CwAccel = static_cast<std::uint8_t>(file.ReadNumber());  // a byte, as the file keeps it
-  g_params.DbaseOn = DbaseFlagFromText(ReadTextLine(file, 22));
+  g_par.params.ContestTime = file.ReadNumber();
+  g_par.params.CwAccel = static_cast<std::uint8_t>(file.ReadNumber());  // a byte, as the file keeps it
+  g_par.params.DbaseOn = DbaseFlagFromText(ReadTextLine(file, 22));
   file.Close();
-  g_absent_port = 0;
+  g_par.absent_port = 0;
   if (PortPresent(port)) {
-    g_params.KeyPort = static_cast<std::uint16_t>(port);
+    g_par.params.KeyPort = static_cast<std::uint16_t>(port);
   } else {
     // Kept for the next start (a USB adapter not plugged in yet), unless the operator chooses another.
-    if (port > 0 && port <= 0xFFFF) g_absent_port = static_cast<std::uint16_t>(port);
-    g_params.KeyPort = static_cast<std::uint16_t>(LptPortBase(1) + kParallelKeyRegister);
+    if (port > 0 && port <= 0xFFFF) g_par.absent_port = static_cast<std::uint16_t>(port);
+    g_par.params.KeyPort = static_cast<std::uint16_t>(LptPortBase(1) + kParallelKeyRegister);
   }
 }
 
-std::uint16_t AbsentKeyPort() { return g_absent_port; }
-void ForgetAbsentKeyPort() { g_absent_port = 0; }
+std::uint16_t AbsentKeyPort() { return g_par.absent_port; }
+void ForgetAbsentKeyPort() { g_par.absent_port = 0; }
 
 std::string KeyPortText(std::uint16_t port) {
   constexpr std::array<std::uint16_t, 4> kCom = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -108,33 +111,34 @@ std::string KeyPortText(std::uint16_t port) {
 }
 
 std::string AbsentKeyPortNote() {
-  if (g_absent_port == 0) return {};
+  if (g_par.absent_port == 0) return {};
   // A port the machine has, but only for printing, keys nothing.
   bool printer_only = false;
   for (int n = 1; n <= LptPortCount(); ++n)
-    printer_only = printer_only || IsParallelKeyPort(g_absent_port, n);
-  return KeyPortText(g_absent_port) + (printer_only ? " keys nothing" : " missing") + ": kept for next start";
+    printer_only = printer_only || IsParallelKeyPort(g_par.absent_port, n);
+  return KeyPortText(g_par.absent_port) + (printer_only ? " keys nothing" : " missing") +
+         ": kept for next start";
 }
 
 std::string WriteParameters() {
   TextFile file;
   if (const auto failed = file.TryCreate(ParFileName()))
     return ParFileName() + " not written: " + FailureText(*failed);
-  for (std::string_view text :
-       {g_params.StationCall.view(), g_params.ContestModeText.view(), g_params.OperatorText.view(),
-        g_params.HomeAddress.view(), g_params.PortableAddress.view(), g_params.ContestClass.view()})
+  for (std::string_view text : {g_par.params.StationCall.view(), g_par.params.ContestModeText.view(),
+                                g_par.params.OperatorText.view(), g_par.params.HomeAddress.view(),
+                                g_par.params.PortableAddress.view(), g_par.params.ContestClass.view()})
     file.WriteLine(text);
-  file.WriteLine(std::to_string(g_absent_port != 0 ? g_absent_port : g_params.KeyPort));
+  file.WriteLine(std::to_string(g_par.absent_port != 0 ? g_par.absent_port : g_par.params.KeyPort));
   for (int n = 1; n <= kCwMemoryCount; ++n) file.WriteLine(CwMemory(n).view());
-  file.WriteLine(std::to_string(g_params.ContestTime));
+  file.WriteLine(std::to_string(g_par.params.ContestTime));
   file.WriteLine("0");  // acceleration
-  file.WriteLine(g_params.DbaseOn ? "TRUE" : "FALSE");
+  file.WriteLine(g_par.params.DbaseOn ? "TRUE" : "FALSE");
   if (const auto failed = file.TryClose()) return ParFileName() + " not written: " + FailureText(*failed);
   return {};
 }
 
 void SetDefaultCwMemories() {
-  const std::string call = g_params.StationCall.str();
+  const std::string call = g_par.params.StationCall.str();
   CwMemory(1) = "CQ TEST  " + call + "  " + call;
   CwMemory(3) = "TU  " + call;
   CwMemory(4) = call;
