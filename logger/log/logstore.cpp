@@ -10,6 +10,12 @@
 
 namespace {
 
+// The entry line's logged QSO as it was when the line came to it.
+struct EntryLineCopy {
+  std::uint16_t slot = 0;
+  QsoRecord record{};
+};
+
 struct LogStore {
   std::uint16_t capacity = 0;
   std::vector<QsoRecord> slots;  // slots[n - 1] is slot n
@@ -17,16 +23,10 @@ struct LogStore {
   std::uint16_t next_qso = 1;
   int band_index = 4;
   int mode_index = 1;
+  EntryLineCopy entry_copy;
 };
 
 LogStore g;
-
-// The entry line's logged QSO as it was when the line came to it.
-struct EntryLineCopy {
-  std::uint16_t slot = 0;
-  QsoRecord record{};
-};
-EntryLineCopy g_entry_copy;
 
 constexpr int kStartBand = 4;  // "20 "
 constexpr int kStartMode = 1;  // "SSB"
@@ -49,7 +49,7 @@ QsoRecord FreshRecord(std::uint16_t n) {
 }
 
 void AllocateLog() {
-  g_entry_copy = {};
+  g.entry_copy = {};
   g.slots.clear();
   g.slots.reserve(g.capacity);
   for (std::uint16_t n = 1; n <= g.capacity && n != 0; ++n) g.slots.push_back(FreshRecord(n));
@@ -58,6 +58,8 @@ void AllocateLog() {
   g.band_index = kStartBand;
   g.mode_index = kStartMode;
 }
+
+void ResetLogStore() { g = {}; }
 
 void ReleaseLog() {
   g.slots.clear();
@@ -135,27 +137,27 @@ void SetFreeSlotCalls(std::string_view call) {
 }
 
 void NoteEntryLine() {
-  if (g_entry_copy.slot == g.cur_qso || !SlotExists(g.cur_qso)) return;
-  g_entry_copy.slot = g.cur_qso;
-  g_entry_copy.record = Slot(g.cur_qso);
+  if (g.entry_copy.slot == g.cur_qso || !SlotExists(g.cur_qso)) return;
+  g.entry_copy.slot = g.cur_qso;
+  g.entry_copy.record = Slot(g.cur_qso);
 }
 
 bool EntryLineChanged() {
   const std::uint16_t n = g.cur_qso;
-  if (n != g_entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return false;
-  return RecordToBytes(Slot(n)) != RecordToBytes(g_entry_copy.record);
+  if (n != g.entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return false;
+  return RecordToBytes(Slot(n)) != RecordToBytes(g.entry_copy.record);
 }
 
 void AcceptEntryLine() {
   if (!SlotExists(g.cur_qso)) return;
-  g_entry_copy.slot = g.cur_qso;
-  g_entry_copy.record = Slot(g.cur_qso);
+  g.entry_copy.slot = g.cur_qso;
+  g.entry_copy.record = Slot(g.cur_qso);
 }
 
 void KeepLoggableEntryLine() {
   const std::uint16_t n = g.cur_qso;
-  if (n != g_entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return;
+  if (n != g.entry_copy.slot || n >= g.next_qso || !SlotExists(n)) return;
   QsoRecord& r = Slot(n);
-  if (r.Call.empty()) r.Call = g_entry_copy.record.Call;
-  if (!IsProvinceCode(r.Prov.view())) r.Prov = g_entry_copy.record.Prov;
+  if (r.Call.empty()) r.Call = g.entry_copy.record.Call;
+  if (!IsProvinceCode(r.Prov.view())) r.Prov = g.entry_copy.record.Prov;
 }

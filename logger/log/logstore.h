@@ -38,6 +38,8 @@ std::uint16_t QsoCapacity();
 void AllocateLog();
 // Releases the slots (quit); QsoCapacity becomes 0.
 void ReleaseLog();
+// Everything back to the start: no slots, capacity 0, the start counters.
+void ResetLogStore();
 
 // "   7": the slot number right-aligned in four characters.
 ShortString<4> FormatNr(std::uint16_t n);
