@@ -25,10 +25,16 @@ namespace {
 
 KeyerState g_state GUARDED_BY(timer::keyer_lock);
 
-// Fast ticks 0..10; the 11th goes to the previous 08h handler.
-std::int32_t g_tick_divider GUARDED_BY(timer::keyer_lock) = 0;
-// User ticks since the last clock update.
-std::uint8_t g_clock_divider GUARDED_BY(timer::keyer_lock) = 0;
+// The tick counters and the clock shown in row 1.
+struct EngineTicks {
+  std::int32_t tick_divider = 0;   // fast ticks 0..10; the 11th goes to the previous 08h handler
+  std::uint8_t clock_divider = 0;  // user ticks since the last clock update
+  // The clock text last written into video memory (empty before the first),
+  // and the monotonic time at which the program clock's second it shows ends.
+  ShortString<8> clock_shown;
+  std::int64_t clock_shown_until = 0;
+};
+EngineTicks g_ticks GUARDED_BY(timer::keyer_lock);
 
 // Vectors taken over by InstallKeyer, and what they held before.
 constexpr std::uint8_t kTimerVector = 0x08;
@@ -53,11 +59,6 @@ constexpr std::uint8_t kClockEvery = 5;  // refreshed when the divider passes 5:
 constexpr std::int64_t kTicksPerUserTick = 11;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
-// The clock text last written into video memory (empty before the first),
-// and the monotonic time at which the program clock's second it shows ends.
-ShortString<8> g_clock_shown GUARDED_BY(timer::keyer_lock);
-std::int64_t g_clock_shown_until GUARDED_BY(timer::keyer_lock) = 0;
-
 std::int64_t NsToNextSecond(std::int64_t program_ns) {
   return kSecondNs - (program_ns % kSecondNs + kSecondNs) % kSecondNs;
 }
@@ -67,13 +68,13 @@ void WriteClock() REQUIRES(timer::keyer_lock) {
   const ShortString<8> text = ClockTextAt(dosclock::TicksForTimeOfDay(program_ns));
   for (std::size_t i = 0; i < text.length(); ++i)
     video::Poke(kClockOffset + 2 * static_cast<int>(i), static_cast<std::uint8_t>(text[i]));
-  g_clock_shown = text;
-  g_clock_shown_until = sysclock::MonotonicNs() + NsToNextSecond(program_ns);
+  g_ticks.clock_shown = text;
+  g_ticks.clock_shown_until = sysclock::MonotonicNs() + NsToNextSecond(program_ns);
 }
 
 // Ticks from the next one on before the j-th user tick (j >= 1) comes.
 std::int64_t TicksBeforeUserTick(std::int64_t j) REQUIRES(timer::keyer_lock) {
-  return 10 - g_tick_divider + kTicksPerUserTick * (j - 1);
+  return 10 - g_ticks.tick_divider + kTicksPerUserTick * (j - 1);
 }
 
 // The first user tick (j >= 1) that loads a CQ of the F1 loop; 0 for none.
@@ -89,15 +90,15 @@ std::int64_t NextCqUserTick() REQUIRES(timer::keyer_lock) {
 // the second shown (the text's seconds are the program clock's own), or at
 // or after now when the clock was set meanwhile.
 std::int64_t NextClockUserTick() REQUIRES(timer::keyer_lock) {
-  std::int64_t change_ns = g_clock_shown_until;
+  std::int64_t change_ns = g_ticks.clock_shown_until;
   const std::int64_t now = sysclock::MonotonicNs();
-  if (now < change_ns && ClockText() != g_clock_shown) change_ns = now;
+  if (now < change_ns && ClockText() != g_ticks.clock_shown) change_ns = now;
   const std::int64_t before = timer::TicksBefore(change_ns);  // ticks that come before the change
-  const std::int64_t first = 10 - g_tick_divider;             // ticks before the next user tick
+  const std::int64_t first = 10 - g_ticks.tick_divider;       // ticks before the next user tick
   const std::int64_t j_min =
       before > first ? (before - first + kTicksPerUserTick - 1) / kTicksPerUserTick + 1 : 1;
   const std::int64_t every = kClockEvery + 1;
-  std::int64_t j = every - g_clock_divider;  // the next refresh
+  std::int64_t j = every - g_ticks.clock_divider;  // the next refresh
   if (j < j_min) j += (j_min - j + every - 1) / every * every;
   return j;
 }
@@ -132,10 +133,10 @@ std::int64_t QuietTicks() REQUIRES(timer::keyer_lock) {
 // refresh among them would write the text already shown.
 void SkipQuietTicks(std::int64_t n) REQUIRES(timer::keyer_lock) {
   KeyerState& s = g_state;
-  const std::int64_t first = 10 - g_tick_divider;
+  const std::int64_t first = 10 - g_ticks.tick_divider;
   const std::int64_t user_ticks = n > first ? (n - 1 - first) / kTicksPerUserTick + 1 : 0;
-  g_tick_divider = static_cast<std::int32_t>((g_tick_divider + n) % kTicksPerUserTick);
-  g_clock_divider = static_cast<std::uint8_t>((g_clock_divider + user_ticks) % (kClockEvery + 1));
+  g_ticks.tick_divider = static_cast<std::int32_t>((g_ticks.tick_divider + n) % kTicksPerUserTick);
+  g_ticks.clock_divider = static_cast<std::uint8_t>((g_ticks.clock_divider + user_ticks) % (kClockEvery + 1));
   if (s.CqLoopOn && !s.CqLoopPaused)
     s.CqLoopCounter = static_cast<std::int32_t>(s.CqLoopCounter + user_ticks);
   if (s.ContestTimeRunning) s.ContestTime = static_cast<std::int32_t>(s.ContestTime + user_ticks);
@@ -156,10 +157,7 @@ void ResetKeyer() {
   g_state.Actions.EndOfChar = EndOfChar;
   SelectNoPortFamilyLocked();
   SetElementLengths(g_state.CwSpeed);
-  g_tick_divider = 0;
-  g_clock_divider = 0;
-  g_clock_shown = ShortString<8>();
-  g_clock_shown_until = 0;
+  g_ticks = {};
   g_user_vector = user_vector;
 }
 
@@ -199,9 +197,9 @@ std::uint8_t UserVector() { return g_user_vector; }
 // ---- the handlers ---------------------------------------------------------
 
 void KeyerTick() {
-  ++g_tick_divider;
-  if (g_tick_divider > 10) {
-    g_tick_divider = 0;
+  ++g_ticks.tick_divider;
+  if (g_ticks.tick_divider > 10) {
+    g_ticks.tick_divider = 0;
     if (g_saved_08) g_saved_08();  // the BIOS tick, which raises 1Ch
     return;
   }
@@ -210,13 +208,13 @@ void KeyerTick() {
 
 void UserTick() {
   KeyerState& s = g_state;
-  ++g_clock_divider;
+  ++g_ticks.clock_divider;
   if (s.CqLoopOn && !s.CqLoopPaused) ++s.CqLoopCounter;
   if (s.ContestTimeRunning) ++s.ContestTime;
   LoadNextCq();
-  if (g_clock_divider > kClockEvery) {
+  if (g_ticks.clock_divider > kClockEvery) {
     WriteClock();
-    g_clock_divider = 0;
+    g_ticks.clock_divider = 0;
   }
 }
 

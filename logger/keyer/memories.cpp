@@ -18,8 +18,13 @@
 
 namespace {
 
-ShortString<4> g_serial_text;
-bool g_abbrev GUARDED_BY(timer::keyer_lock) = true;  // read by ExpandMacro
+// The serial number the memories last sent (foreground) and the switch that
+// cuts the numbers (the keyer's macros read it).
+struct MemoriesState {
+  ShortString<4> serial_text;
+  bool abbrev GUARDED_BY(timer::keyer_lock) = true;  // read by ExpandMacro
+};
+MemoriesState g_mem;
 
 constexpr int kLoopResumeLead = 5;  // F1 resumes the loop this many user ticks before its delay
 
@@ -86,12 +91,12 @@ std::size_t MacroText(char d, const KeyerState& k, char* out) REQUIRES(timer::ke
       text = k.EntryCall.view();
       break;
     case '2':
-      if (g_abbrev) return CutNumbers(k.EntryRs.view(), out);
+      if (g_mem.abbrev) return CutNumbers(k.EntryRs.view(), out);
       text = k.EntryRs.view();
       break;
     case '3': {
       const std::size_t n = SerialMacro(k.EntryNr.view(), scratch);
-      if (g_abbrev) return CutNumbers(std::string_view(scratch, n), out);
+      if (g_mem.abbrev) return CutNumbers(std::string_view(scratch, n), out);
       text = std::string_view(scratch, n);
       break;
     }
@@ -108,14 +113,13 @@ std::size_t MacroText(char d, const KeyerState& k, char* out) REQUIRES(timer::ke
 }  // namespace
 
 void ResetMemories() {
-  g_serial_text.clear();
   timer::Guard guard;
-  g_abbrev = true;
+  g_mem = {};
 }
 
 void SendMemory(key::Code key) {
   PublishCurrentRecord();
-  if (SlotExists(CurQso())) g_serial_text = SerialFrom(CurrentRecord().Nr.view());
+  if (SlotExists(CurQso())) g_mem.serial_text = SerialFrom(CurrentRecord().Nr.view());
   if (key == key::kIns) EntryFlags().ins_sent = true;
   {
     timer::Guard guard;
@@ -216,16 +220,16 @@ void SendF3(bool call_corrected, std::string_view call) {
   ReplaceCwBuffer(text);
 }
 
-const ShortString<4>& SerialText() { return g_serial_text; }
+const ShortString<4>& SerialText() { return g_mem.serial_text; }
 
 bool CwAbbrev() {
   timer::Guard guard;
-  return g_abbrev;
+  return g_mem.abbrev;
 }
 
 void SetCwAbbrev(bool on) {
   timer::Guard guard;
-  g_abbrev = on;
+  g_mem.abbrev = on;
 }
 
 void PublishCurrentRecord() {
