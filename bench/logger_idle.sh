@@ -7,7 +7,8 @@
 #   usage: logger_idle.sh BUILD_DIR [SECONDS]     (default 60 s)
 # Optionally MORLIK_IDLE_TMUX=NAME for the tmux server's name, and
 # MORLIK_IDLE_PORTS=LINES for more port-file lines (RIG=hamlib:1: the dummy
-# rig opened directly, to see what rig control costs).
+# rig opened directly, to see what rig control costs; NET= and STATION= with
+# a broker for the station network).
 set -u
 build=${1:?usage: logger_idle.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
@@ -38,7 +39,7 @@ sample() {
   local t
   for t in /proc/"$pid"/task/*; do
     local id=${t##*/} name cpu sw
-    name=$(cat "$t/comm")
+    name=$(tr " " "_" < "$t/comm")  # one field, also for "mosquitto loop"
     cpu=$(awk '{ print $1 }' "$t/schedstat")
     sw=$(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")
     echo "$id $name $cpu $sw"
