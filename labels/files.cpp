@@ -4,12 +4,15 @@
 #include "contest/filename.h"
 #include "contest/logrecords.h"
 #include "labels/labelstate.h"
+#include "labels/layouts.h"
+#include "labels/messagebox.h"
 #include "labels/program.h"
 #include "labels/qslmemory.h"
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/keycodes.h"
+#include "platform/sharedfile.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
@@ -202,13 +205,13 @@ void ShowUserInfo() {
   ClearWindow();
   SetTextColour(kLightGreen);
   PlaceCursor(3, 1);
-  WriteText("CALL :  " + s.UserCall.str());
+  WriteText("CALL :  " + Printable(s.UserCall.view()));
   PlaceCursor(3, 2);
-  WriteText("TX   :  " + s.UserRig.str());
+  WriteText("TX   :  " + Printable(s.UserRig.view()));
   PlaceCursor(3, 3);
-  WriteText("ANT  :  " + s.UserAnt.str());
+  WriteText("ANT  :  " + Printable(s.UserAnt.view()));
   PlaceCursor(3, 4);
-  WriteText("NAME :  " + s.UserName.str());
+  WriteText("NAME :  " + Printable(s.UserName.view()));
 }
 
 void ChooseLog() {
@@ -253,13 +256,10 @@ void ReadLog(std::string_view name) {
 }
 
 void EnsureLabelFile() {
-  const LabelState& s = State();
-  TextFile qsl;
-  if (FileExists(s.QslFile.view()))
-    qsl.Append(s.QslFile.view());
-  else
-    qsl.Create(s.QslFile.view());
-  qsl.Close();
+  const std::string name = State().QslFile.str();
+  platform::SharedFile qsl;
+  if (const std::optional<FileFailure> failed = qsl.OpenForUpdate(name))
+    FileErrorBox(name, *failed, "labels cannot be filed");
 }
 
 void ReleaseLog() {

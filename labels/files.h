@@ -8,8 +8,9 @@
 // most 8). On reading, each line is cut to its field and a missing line
 // gives an empty field.
 //
-// Callers: the start-up and the F1 and F7 keys. Foreground only; a file
-// failure ends the program with the run-time error report.
+// Callers: the start-up and the F1 and F7 keys. Foreground only; a failure
+// of the operator file or the log ends the program with the run-time error
+// report.
 #pragma once
 
 #include <string>
@@ -39,7 +40,8 @@ void ReadLog(std::string_view name);
 void ReleaseLog();
 
 // The label file of the current log (QslFile), created empty when missing,
-// left as it is otherwise.
+// left as it is otherwise; a name that cannot be a label file (a folder, a
+// device, a link into no folder) gets a box and the program goes on.
 void EnsureLabelFile();
 
 // The box a log longer than the table gets.

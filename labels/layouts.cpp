@@ -16,6 +16,13 @@ std::string FormatDate(std::string_view date) {
 
 std::string BandText(std::string_view band) { return band == "1G3" ? "1296" : std::string(band); }
 
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return out;
+}
+
 namespace {
 
 // The lines every layout is made of, for one QSO and one sender.
@@ -26,21 +33,25 @@ struct Parts {
 
 Parts PartsOf(const QsoRecord& q, const LabelState& s) {
   Parts p;
-  const std::string date = FormatDate(q.Date.view());
-  const std::string band = BandText(q.Band.view());
-  p.to = "To radio :      " + q.Call.str();
-  p.confirming = "Confirming 2-way " + q.Mode.str() + " contact";
-  p.date_line = date + " at " + q.Utc.str() + "Z on " + band + "m  RST " + q.Rs.str();
-  p.rig = "RIG :  " + s.UserRig.str();
-  p.ant = "ANT :  " + s.UserAnt.str();
-  p.rig_ant = "RIG: " + s.UserRig.str() + " ANT: " + s.UserAnt.str();
-  p.vy = "Vy 73 & GL de " + s.UserName.str() + " - " + s.UserCall.str();
+  const std::string date = FormatDate(Printable(q.Date.view()));
+  const std::string band = BandText(Printable(q.Band.view()));
+  const std::string call = Printable(q.Call.view()), mode = Printable(q.Mode.view());
+  const std::string utc = Printable(q.Utc.view()), rs = Printable(q.Rs.view());
+  const std::string rig = Printable(s.UserRig.view()), ant = Printable(s.UserAnt.view());
+  const std::string name = Printable(s.UserName.view()), user_call = Printable(s.UserCall.view());
+  p.to = "To radio :      " + call;
+  p.confirming = "Confirming 2-way " + mode + " contact";
+  p.date_line = date + " at " + utc + "Z on " + band + "m  RST " + rs;
+  p.rig = "RIG :  " + rig;
+  p.ant = "ANT :  " + ant;
+  p.rig_ant = "RIG: " + rig + " ANT: " + ant;
+  p.vy = "Vy 73 & GL de " + name + " - " + user_call;
   p.two_way = "Confirming 2-way contact";
   p.date = "DATE  : " + date;
-  p.time = "TIME  : " + q.Utc.str() + "Z";
+  p.time = "TIME  : " + utc + "Z";
   p.band = "BAND  : " + band + "m";
-  p.rst = "RS(T) : " + q.Rs.str();
-  p.mode = "MODE  : " + q.Mode.str();
+  p.rst = "RS(T) : " + rs;
+  p.mode = "MODE  : " + mode;
   return p;
 }
 

@@ -6,6 +6,8 @@
 // of lines is its height in printer lines: A 8, B 11, C 8, D 11, E 15, F the
 // user-defined rows. Fields are written with exactly their significant
 // characters, so the three-character codes keep their trailing blank ("80 ").
+// Every field from a file (the log, the operator file) is taken through
+// Printable, so the only control bytes a printer gets are the layout's own.
 //
 // Callers: the print command and the preview. Foreground only.
 #pragma once
@@ -24,6 +26,10 @@ namespace labels {
 std::string FormatDate(std::string_view date);
 // The band code "1G3" as "1296"; every other code unchanged.
 std::string BandText(std::string_view band);
+
+// The text with every control byte (below 32, and 127) as a blank: what a
+// field read from a file may put on a label or on the screen.
+std::string Printable(std::string_view text);
 
 // The printed label of record q in the size and rows of the settings.
 std::vector<std::string> LabelLines(const QsoRecord& q, const LabelState& s);

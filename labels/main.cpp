@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
     return GiveAnswer(*answer);
   SetCommandLine(argc, argv);
   for (const std::string& note : ports::Configure()) notes::Log(note);
-  if (!terminal::Start("MORLIK-QSL")) platform::ExitProgram(1, terminal::StartProblem("morlik-qsl"));
+  if (!terminal::Start("MORLIK-QSL", false)) platform::ExitProgram(1, terminal::StartProblem("morlik-qsl"));
   labels::RunLabels();
 }

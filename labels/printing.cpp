@@ -7,6 +7,7 @@
 #include "labels/labelstate.h"
 #include "labels/layouts.h"
 #include "labels/logwindow.h"
+#include "labels/messagebox.h"
 #include "labels/qslmemory.h"
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
@@ -15,6 +16,7 @@
 #include "platform/keycodes.h"
 #include "platform/printer.h"
 #include "platform/runerror.h"
+#include "platform/sharedfile.h"
 #include "toolkit/colours.h"
 #include "toolkit/window.h"
 
@@ -56,7 +58,7 @@ void FileChosen() { EnsureLabelFile(); }
 
 // The set-up bytes through the BIOS, then the text through the DOS device:
 // the printer gets the label as one job.
-void PrintToPrinter(const std::vector<std::string>& lines) {
+bool PrintToPrinter(const std::vector<std::string>& lines) {
   const LabelState& s = State();
   SendSetup();
   printer::PrinterDevice device;
@@ -67,17 +69,30 @@ void PrintToPrinter(const std::vector<std::string>& lines) {
   std::string error;
   if (!device.Close(&error))
     platform::RunTimeErrorBecause(platform::dos_error::kDiskWrite, "write", s.PortName.view(), error);
+  return true;
 }
 
-// A line with the set-up bytes, then the label, appended to the label file.
-void PrintToFile(const std::vector<std::string>& lines) {
+// A line with the set-up bytes, then the label, appended to the label file
+// (a Ctrl-Z at its end dropped) under its lock. A failure is shown and the
+// file keeps its last whole label.
+bool PrintToFile(const std::vector<std::string>& lines) {
   const LabelState& s = State();
-  TextFile file;
-  file.Append(s.QslFile.view());
-  file.WriteLine(s.PrinterSetup.view());
-  for (const std::string& line : lines) file.WriteLine(line);
+  std::string text = std::string(s.PrinterSetup.view()) + "\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  const std::string name = s.QslFile.str();
+  platform::SharedFile file;
+  std::optional<FileFailure> failed = file.OpenForUpdate(name);
+  std::string last;
+  const std::uint64_t size = file.Size();
+  if (!failed && size > 0) failed = file.Read(size - 1, 1, last);
+  if (!failed) failed = file.ReplaceTail(last == "\x1a" ? size - 1 : size, text);
   file.Close();
+  if (failed) {
+    FileErrorBox(name, *failed, "the label is not filed");
+    return false;
+  }
   Beep(400, 200);
+  return true;
 }
 
 constexpr std::array<LabelDeviceEntry, 3> kDevices = {{
@@ -119,10 +134,10 @@ bool PrinterReady() {
   return false;
 }
 
-void PrintLabel() {
+bool PrintLabel() {
   const LabelState& s = State();
-  if (s.CursorQso < 1 || s.CursorQso > s.QsoCount) return;
-  DeviceInUse().print(LabelLines(Qso(s.CursorQso), s));
+  if (s.CursorQso < 1 || s.CursorQso > s.QsoCount) return false;
+  return DeviceInUse().print(LabelLines(Qso(s.CursorQso), s));
 }
 
 void PrintCommand() {
@@ -153,8 +168,12 @@ void PrintCommand() {
   if (key != 13 && key != 'Y' && key != 'y') return;
   SetBackground(kGreen);
   SetTextColour(kWhite);
-  SetQslMark();
-  if (DeviceInUse().tested_for_ready) {
+  const bool tested = DeviceInUse().tested_for_ready;
+  // A printer's label is marked before the printer is tested (a printer that
+  // stays not ready ends the program); a filed or queued one only once it is
+  // on disk.
+  if (tested) {
+    SetQslMark();
     bool ready = false;
     for (int attempt = 0; attempt < kTries && !ready; ++attempt) {
       ready = PrinterReady();
@@ -169,7 +188,8 @@ void PrintCommand() {
       platform::ExitProgram(1, kEnd);
     }
   }
-  PrintLabel();
+  if (!PrintLabel()) return;
+  if (!tested) SetQslMark();
   RememberLabel(s.CursorQso, s.LabelDevice);
 }
 

@@ -6,8 +6,9 @@
 // step.
 //
 // Callers: the command loop (PrintCommand) and the settings (the device
-// table). Foreground only; a failing write ends the program with the
-// run-time error report.
+// table). Foreground only; a printer that fails ends the program with the
+// run-time error report, a file that fails gets a box and the program goes
+// on. A QSO is marked only once its label went out.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,11 @@
 namespace labels {
 
 struct LabelDeviceEntry {
-  std::string_view menu_text;  // in the device box
-  std::string (*target)();     // the selection box's "TARGET: " line
-  void (*chosen)();            // after the device menu picked it
-  bool tested_for_ready;       // the print command asks PrinterReady first
-  void (*print)(const std::vector<std::string>& lines);
+  std::string_view menu_text;                            // in the device box
+  std::string (*target)();                               // the selection box's "TARGET: " line
+  void (*chosen)();                                      // after the device menu picked it
+  bool tested_for_ready;                                 // the print command asks PrinterReady first
+  bool (*print)(const std::vector<std::string>& lines);  // false: not out, the failure shown
 };
 std::span<const LabelDeviceEntry> LabelDevices();
 
@@ -31,7 +32,8 @@ std::span<const LabelDeviceEntry> LabelDevices();
 void OpenAndClosePrinterDevice();
 
 void PrintCommand();
-void PrintLabel();
+// The current QSO's label to the device in use; false when it did not go out.
+bool PrintLabel();
 void SendSetup();
 // Ready only when the status byte is exactly 0x90; else the error box.
 bool PrinterReady();

@@ -1,13 +1,18 @@
 // Labels remembered across runs; see qslmemory.h. Foreground only.
 #include "labels/qslmemory.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "labels/labelstate.h"
 #include "labels/logwindow.h"
+#include "labels/messagebox.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/sharedfile.h"
+#include "toolkit/window.h"
 
 namespace labels {
 
@@ -18,32 +23,37 @@ std::vector<bool> g_earlier;  // by QSO number
 constexpr std::string_view kDeviceWords[] = {"PRINTER", "FILE", "SHEET"};
 static_assert(std::size(kDeviceWords) == kDeviceSheet + 1);
 
-// An empty field is written as "-", so every line has its five words.
+// An empty field is written as "-", so every line has its five words; blanks
+// and control bytes (a damaged record's) are left out, so a word never
+// splits its line.
 std::string Word(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (c != ' ') out.push_back(c);
+    if (static_cast<unsigned char>(c) > 32 && c != 127) out.push_back(c);
   return out.empty() ? "-" : out;
 }
 
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : line) {
-    if (c == ' ' || c == '\t' || c == '\r') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word.push_back(c);
-    }
+// The blank-separated words of a line, at most five.
+struct LineWords {
+  std::array<std::string_view, 5> w;
+  std::size_t count = 0;
+};
+LineWords Words(std::string_view line) {
+  LineWords words;
+  std::size_t i = 0;
+  while (i < line.size() && words.count < words.w.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.w[words.count++] = line.substr(start, i - start);
   }
-  if (!word.empty()) words.push_back(word);
   return words;
 }
 
 // Whether a line names QSO k of the log as it is.
-bool Names(const std::vector<std::string>& w, std::uint16_t* k) {
-  if (w.size() < 4) return false;
+bool Names(const LineWords& line, std::uint16_t* k) {
+  if (line.count < 4) return false;
+  const auto& w = line.w;
   int n = 0;
   for (char c : w[0]) {
     if (c < '0' || c > '9' || n > 99999) return false;
@@ -70,13 +80,28 @@ void LoadRememberedLabels() {
   g_earlier.assign(static_cast<std::size_t>(s.QsoCount) + 1, false);
   const std::string name = QsmFileName();
   if (s.LogFile.empty() || !FileExists(name)) return;
-  TextFile file;
-  file.OpenRead(name);
-  while (!file.Eof()) {
-    std::uint16_t k = 0;
-    if (Names(Words(file.ReadLine()), &k)) g_earlier[k] = true;
-  }
+  // In one go; lines end with CR LF, LF or CR, and a Ctrl-Z ends the text.
+  platform::SharedFile file;
+  std::string bytes;
+  std::optional<FileFailure> failed = file.OpenForReading(name);
+  if (!failed) failed = file.ReadAll(bytes);
   file.Close();
+  if (failed) {
+    FileErrorBox(name, *failed, "");
+    return;
+  }
+  std::string_view text(bytes);
+  text = text.substr(0, text.find('\x1a'));
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    std::uint16_t k = 0;
+    if (Names(Words(text.substr(0, end)), &k)) g_earlier[k] = true;
+    text.remove_prefix(end);
+    if (text.starts_with("\r\n"))
+      text.remove_prefix(2);
+    else if (!text.empty())
+      text.remove_prefix(1);
+  }
 }
 
 void RememberLabel(std::uint16_t k, std::uint8_t device) {
@@ -84,8 +109,14 @@ void RememberLabel(std::uint16_t k, std::uint8_t device) {
   if (k < 1 || k > s.QsoCount) return;
   const QsoRecord& q = Qso(k);
   const std::string_view word = kDeviceWords[device < std::size(kDeviceWords) ? device : kDeviceFile];
-  AppendDurably(QsmFileName(), Word(q.Nr.view()) + " " + Word(q.Call.view()) + " " + Word(q.Date.view()) +
-                                   " " + Word(q.Utc.view()) + " " + std::string(word) + "\r\n");
+  const std::string name = QsmFileName();
+  platform::SharedFile file;
+  std::optional<FileFailure> failed = file.OpenForUpdate(name);
+  if (!failed)
+    failed = file.Append(Word(q.Nr.view()) + " " + Word(q.Call.view()) + " " + Word(q.Date.view()) + " " +
+                         Word(q.Utc.view()) + " " + std::string(word) + "\r\n");
+  file.Close();
+  if (failed) FileErrorBox(name, *failed, "the label is not remembered");
 }
 
 bool HasEarlierLabel(std::uint16_t k) { return k < g_earlier.size() && g_earlier[k]; }

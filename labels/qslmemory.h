@@ -2,7 +2,9 @@
 // memory only, so every label printed, queued for the sheet or filed is also
 // appended to a side file, the log's name + ".QSM" (never the log itself),
 // one line per label: QSO number, call, date, time and device, blanks between
-// them ("4 PE2BB 060626 1215 FILE"), CR LF, flushed to disk at once.
+// them ("4 PE2BB 060626 1215 FILE"), CR LF, flushed to disk at once, under
+// the file's lock (two label printers may share a log). A line that cannot
+// be written gets a box; the program goes on.
 //
 // When a log is read, the QSOs named there get a mark of their own, "(QSL)"
 // in the log window's last free columns, apart from this run's "<--QSL". A

@@ -6,7 +6,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
@@ -102,62 +101,105 @@ void QueueLabel(std::vector<std::string> lines) { g_queue.push_back(std::move(li
 std::size_t QueuedLabels() { return g_queue.size(); }
 void ClearQueue() { g_queue.clear(); }
 
+void SetQueue(std::vector<std::vector<std::string>> labels) { g_queue = std::move(labels); }
+
 namespace {
 
-constexpr std::string_view kQueueHeader = "MORLIK-QSL SHEET QUEUE\r\n";
-constexpr std::string_view kQueueEnd = "END\r\n";
 constexpr std::size_t kMaxQueueNumber = 1000000;
 
+// How far a piece of the file could be read: in full, not to its end before
+// the bytes ran out (a file cut short), or not at all.
+enum class Took { kYes, kShort, kNo };
+
 // The whole number at pos followed by end; pos moves past both.
-bool TakeNumber(std::string_view bytes, std::size_t& pos, std::string_view end, std::size_t& n) {
+Took TakeNumber(std::string_view bytes, std::size_t& pos, std::string_view end, std::size_t& n) {
   const std::size_t start = pos;
   n = 0;
   while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && n <= kMaxQueueNumber)
     n = n * 10 + static_cast<std::size_t>(bytes[pos++] - '0');
-  if (pos == start || n > kMaxQueueNumber || bytes.substr(pos, end.size()) != end) return false;
+  if (n > kMaxQueueNumber) return Took::kNo;
+  if (pos == bytes.size()) return Took::kShort;
+  if (pos == start) return Took::kNo;
+  const std::string_view rest = bytes.substr(pos, end.size());
+  if (rest != end)
+    return end.starts_with(rest) && pos + rest.size() == bytes.size() ? Took::kShort : Took::kNo;
   pos += end.size();
-  return true;
+  return Took::kYes;
 }
 
-bool Take(std::string_view bytes, std::size_t& pos, std::string_view text) {
-  if (bytes.substr(pos, text.size()) != text) return false;
-  pos += text.size();
-  return true;
+Took Take(std::string_view bytes, std::size_t& pos, std::string_view text) {
+  const std::string_view rest = bytes.substr(pos, text.size());
+  if (rest == text) {
+    pos += text.size();
+    return Took::kYes;
+  }
+  return text.starts_with(rest) && pos + rest.size() == bytes.size() ? Took::kShort : Took::kNo;
+}
+
+// One label record at pos.
+Took TakeLabel(std::string_view bytes, std::size_t& pos, std::vector<std::string>& label) {
+  std::size_t lines = 0;
+  Took t = Take(bytes, pos, "LABEL ");
+  if (t == Took::kYes) t = TakeNumber(bytes, pos, "\r\n", lines);
+  if (t == Took::kYes) label.reserve(std::min<std::size_t>(lines, 64));
+  for (std::size_t i = 0; t == Took::kYes && i < lines; ++i) {
+    std::size_t length = 0;
+    t = TakeNumber(bytes, pos, " ", length);
+    if (t != Took::kYes) break;
+    if (bytes.size() - pos < length) return Took::kShort;
+    label.emplace_back(bytes.substr(pos, length));
+    pos += length;
+    t = Take(bytes, pos, "\r\n");
+  }
+  return t;
 }
 
 }  // namespace
 
+std::string LabelBytes(const std::vector<std::string>& lines) {
+  std::string out = "LABEL " + std::to_string(lines.size()) + "\r\n";
+  for (const std::string& line : lines) out += std::to_string(line.size()) + " " + line + "\r\n";
+  return out;
+}
+
 std::string QueueBytes() {
   std::string out(kQueueHeader);
-  for (const std::vector<std::string>& label : g_queue) {
-    out += "LABEL " + std::to_string(label.size()) + "\r\n";
-    for (const std::string& line : label) out += std::to_string(line.size()) + " " + line + "\r\n";
-  }
+  for (const std::vector<std::string>& label : g_queue) out += LabelBytes(label);
   out += kQueueEnd;
   return out;
 }
 
-bool SetQueueFromBytes(std::string_view bytes) {
-  g_queue.clear();
-  std::vector<std::vector<std::string>> labels;
+QueueContents ParseQueue(std::string_view bytes) {
+  QueueContents c;
   std::size_t pos = 0;
-  if (!Take(bytes, pos, kQueueHeader)) return false;
-  while (!Take(bytes, pos, kQueueEnd)) {
-    std::size_t lines = 0;
-    if (!Take(bytes, pos, "LABEL ") || !TakeNumber(bytes, pos, "\r\n", lines)) return false;
-    std::vector<std::string> label;
-    for (std::size_t i = 0; i < lines; ++i) {
-      std::size_t length = 0;
-      if (!TakeNumber(bytes, pos, " ", length) || bytes.size() - pos < length) return false;
-      label.emplace_back(bytes.substr(pos, length));
-      pos += length;
-      if (!Take(bytes, pos, "\r\n")) return false;
-    }
-    labels.push_back(std::move(label));
+  const Took header = Take(bytes, pos, kQueueHeader);
+  if (header != Took::kYes) {
+    c.state = header == Took::kShort ? QueueState::kCutShort : QueueState::kDamaged;
+    return c;
   }
-  if (pos != bytes.size()) return false;
-  g_queue = std::move(labels);
-  return true;
+  c.whole_end = pos;
+  for (;;) {
+    const Took end = Take(bytes, pos, kQueueEnd);
+    if (end == Took::kYes) break;
+    std::vector<std::string> label;
+    const Took took = end == Took::kShort ? Took::kShort : TakeLabel(bytes, pos, label);
+    if (took == Took::kShort) {
+      c.state = QueueState::kCutShort;
+      return c;
+    }
+    if (took == Took::kNo) return QueueContents{};
+    c.labels.push_back(std::move(label));
+    c.whole_end = pos;
+  }
+  if (pos != bytes.size()) return QueueContents{};
+  c.state = QueueState::kWhole;
+  return c;
+}
+
+bool SetQueueFromBytes(std::string_view bytes) {
+  QueueContents c = ParseQueue(bytes);
+  g_queue = std::move(c.labels);
+  return c.state == QueueState::kWhole;
 }
 
 int PagesFor(const Sheet& s, int start_cell, std::size_t labels) {
@@ -215,7 +257,7 @@ WriteResult WriteSheet(const Sheet& s, int start_cell, std::string_view name) {
     return result;
   }
   if (const std::optional<FileFailure> failed = TryReplaceFile(name, *pdf)) {
-    result.problem = failed->operation + ": " + std::strerror(failed->sys_errno);
+    result.problem = FailureText(*failed);
     return result;
   }
   result.ok = true;

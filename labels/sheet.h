@@ -95,11 +95,30 @@ void ClearQueue();
 // The queue as the bytes of its side file, so that labels queued but not yet
 // written survive a quit: a first line "MORLIK-QSL SHEET QUEUE", then per
 // label "LABEL n" and its n lines, each as its length, a blank and its bytes,
-// and a last line "END"; CR LF after each line.
+// and a last line "END"; CR LF after each line. A label joins the file as
+// LabelBytes in the place of its "END" line, which follows it again.
 std::string QueueBytes();
-// Puts the labels of such bytes in the queue's place. Bytes that are not
-// such a file in full leave the queue empty and return false.
+constexpr std::string_view kQueueHeader = "MORLIK-QSL SHEET QUEUE\r\n";
+constexpr std::string_view kQueueEnd = "END\r\n";
+std::string LabelBytes(const std::vector<std::string>& lines);
+
+// What such bytes hold. A file cut short (a write that did not end: the
+// bytes stop inside a label or before "END") still gives its whole labels;
+// any other fault makes the file damaged, with no labels.
+enum class QueueState { kWhole, kCutShort, kDamaged };
+struct QueueContents {
+  QueueState state = QueueState::kDamaged;
+  std::vector<std::vector<std::string>> labels;
+  // The bytes of the header and the whole labels: where the next label goes
+  // in a file that is not whole (0 when not even the header is whole).
+  std::size_t whole_end = 0;
+};
+QueueContents ParseQueue(std::string_view bytes);
+// Puts the labels of such bytes in the queue's place (none when they are
+// damaged); false unless the bytes are a whole file.
 bool SetQueueFromBytes(std::string_view bytes);
+// The queue in memory replaced by these labels.
+void SetQueue(std::vector<std::vector<std::string>> labels);
 
 // How many pages the queued labels take from start_cell on.
 int PagesFor(const Sheet& s, int start_cell, std::size_t labels);

@@ -10,9 +10,11 @@
 #include <optional>
 
 #include "labels/labelstate.h"
+#include "labels/messagebox.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/printer.h"
+#include "platform/sharedfile.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
@@ -46,40 +48,66 @@ int NumberIn(const std::string& text) {
 }
 
 // The report of a written sheet, waiting for Esc. With a print queue as the
-// printer, P sends the PDF there as a normal job first.
+// printer, P sends the PDF there as a normal job first; why a job failed is
+// shown whole, over as many lines as it takes.
 void DoneBox(const std::string& message, const std::string& pdf) {
+  constexpr std::uint8_t kText = kBlue << 4 | 15;
   const std::string queue = printer::QueueName(State().PrinterPort);
-  const std::string offer = queue.empty() ? "" : "P prints it on " + queue + ",  ";
-  const int width = static_cast<int>(std::max(message.size(), offer.size() + 10)) + 6;
-  const int x1 = 40 - width / 2;
-  OpenPopup(x1, 12, x1 + width, 15, " SHEET ", 11, 15);
-  SetBackground(kBlue);
-  ClearWindow();
-  SetTextColour(15);
-  PlaceCursor(3, 1);
-  WriteText(message);
-  PlaceCursor(3, 2);
-  WriteText(offer + "ESC.");
+  const std::string offer = queue.empty() ? "" : "P prints it on " + queue + ",";
+  OpenLinesBox(" SHEET ", {message, offer}, kText, 11, 15);
   for (;;) {
     const std::uint16_t key = ReadKeyCode();
     if (key == 27) break;
     if (queue.empty() || (key != 'P' && key != 'p')) continue;
     std::string error;
     const bool sent = printer::PrintDocument(State().PrinterPort, pdf, &error);
-    PlaceCursor(3, 2);
-    ClearToLineEnd();
-    WriteText(sent ? "Sent to " + queue + ".  ESC."
-                   : error.substr(0, static_cast<std::size_t>(width - 12)) + "  ESC.");
+    ClosePopup();
+    OpenLinesBox(" SHEET ", {message, sent ? "Sent to " + queue + "." : error}, kText, 11, 15);
     Beep(sent ? 400 : 200, 200);
   }
   ClosePopup();
 }
 
-// The queue to its side file; a failure is shown, the queue in memory stays.
-void SaveQueue() {
+bool g_queue_file_damaged = false;  // the last read found a damaged file
+
+// The queue's side file read in one go, under its lock; nullopt (with the
+// failure shown) when it cannot be read. No file is an empty queue.
+std::optional<sheet::QueueContents> ReadQueueFile() {
   const std::string name = QueueFileName();
-  if (const std::optional<FileFailure> failed = TryReplaceFile(name, sheet::QueueBytes()))
-    ErrorBox(" " + name + ": " + failed->operation + ": " + std::strerror(failed->sys_errno) + " - ");
+  sheet::QueueContents none;
+  none.state = sheet::QueueState::kWhole;
+  if (!FileExists(name)) return none;
+  platform::SharedFile file;
+  std::string bytes;
+  std::optional<FileFailure> failed = file.OpenForReading(name);
+  if (!failed) failed = file.ReadAll(bytes);
+  if (failed) {
+    FileErrorBox(name, *failed, "");
+    return std::nullopt;
+  }
+  return sheet::ParseQueue(bytes);
+}
+
+// Where the next label goes in the open queue file, and what comes before it:
+// in place of the "END" of a whole file (its last bytes, so only they are
+// read), after the whole labels of a file cut short, and in place of all of
+// a damaged file.
+std::optional<FileFailure> AppendToQueueFile(platform::SharedFile& file, const std::string& label) {
+  const std::uint64_t size = file.Size();
+  const std::size_t end = sheet::kQueueEnd.size();
+  std::string tail;
+  if (!g_queue_file_damaged && size >= sheet::kQueueHeader.size() + end) {
+    if (auto failed = file.Read(size - end, end, tail)) return failed;
+    if (tail == sheet::kQueueEnd) return file.ReplaceTail(size - end, label + std::string(sheet::kQueueEnd));
+  }
+  std::string bytes;
+  if (auto failed = file.ReadAll(bytes)) return failed;
+  const sheet::QueueContents c = sheet::ParseQueue(bytes);
+  const bool fresh = c.state == sheet::QueueState::kDamaged || c.whole_end == 0;
+  const std::string start = fresh ? std::string(sheet::kQueueHeader) : "";
+  auto failed = file.ReplaceTail(fresh ? 0 : c.whole_end, start + label + std::string(sheet::kQueueEnd));
+  if (!failed) g_queue_file_damaged = false;
+  return failed;
 }
 
 }  // namespace
@@ -91,14 +119,22 @@ std::string QueueFileName() {
 
 void LoadQueuedLabels() {
   sheet::ClearQueue();
+  g_queue_file_damaged = false;
+  if (State().LogFile.empty()) return;
   const std::string name = QueueFileName();
-  if (State().LogFile.empty() || !FileExists(name)) return;
-  RecordFile file(1);
-  file.OpenRead(name);
-  std::string bytes(file.Size(), '\0');
-  for (char& c : bytes) file.Read(&c);
-  file.Close();
-  sheet::SetQueueFromBytes(bytes);
+  // The temporaries of interrupted rewrites, while this holds the queue's lock
+  // (an F8 in another label printer holds it while it writes the sheet).
+  platform::SharedFile lock;
+  if (FileExists(name)) lock.OpenForReading(name);
+  const std::string log = State().LogFile.str();
+  const std::string stem = log.substr(0, log.find('.'));
+  RemoveStaleRewrites(stem, "QSQ", 0);
+  RemoveStaleRewrites(stem, "PDF", 0);
+  lock.Close();
+  std::optional<sheet::QueueContents> c = ReadQueueFile();
+  if (!c) return;
+  g_queue_file_damaged = c->state == sheet::QueueState::kDamaged;
+  sheet::SetQueue(std::move(c->labels));
 }
 
 std::string SheetFileName() {
@@ -188,14 +224,26 @@ void SheetChosen() {
   AskPrintOffset();
 }
 
-void QueueForSheet(const std::vector<std::string>& lines) {
+bool QueueForSheet(const std::vector<std::string>& lines) {
+  const std::string name = QueueFileName();
+  platform::SharedFile file;
+  std::optional<FileFailure> failed = file.OpenForUpdate(name);
+  if (!failed) failed = AppendToQueueFile(file, sheet::LabelBytes(lines));
+  file.Close();
+  if (failed) {
+    FileErrorBox(name, *failed, "the label is not queued");
+    return false;
+  }
   sheet::QueueLabel(lines);
-  SaveQueue();
   Beep(400, 200);
+  return true;
 }
 
 void WriteSheetCommand() {
-  const std::size_t queued = sheet::QueuedLabels();
+  // The labels every label printer of this log queued.
+  std::optional<sheet::QueueContents> queued_now = ReadQueueFile();
+  if (!queued_now) return;
+  const std::size_t queued = queued_now->labels.size();
   if (queued == 0) {
     ErrorBox(" No labels queued for the sheet - ");
     return;
@@ -223,13 +271,32 @@ void WriteSheetCommand() {
   }
   ClosePopup();
   if (start == 0) return;
+  // Under the queue's lock: the queue as it is now (another label printer may
+  // have added to it meanwhile), the sheet, then the queue emptied.
+  const std::string queue_name = QueueFileName();
+  platform::SharedFile file;
+  std::string bytes;
+  std::optional<FileFailure> failed = file.OpenForUpdate(queue_name);
+  if (!failed) failed = file.ReadAll(bytes);
+  if (failed) {
+    FileErrorBox(queue_name, *failed, "no sheet is written");
+    return;
+  }
+  sheet::QueueContents c = sheet::ParseQueue(bytes);
+  sheet::SetQueue(std::move(c.labels));
   const std::string name = SheetFileName();
   const sheet::WriteResult r = sheet::WriteSheet(sheet::Shifted(s, OffsetInUse()), start, name);
   if (!r.ok) {
-    ErrorBox(" " + name + ": " + r.problem + " - ");
+    file.Close();
+    ErrorLinesBox({name + ": " + r.problem, "No sheet is written; the labels stay queued."});
     return;
   }
-  SaveQueue();
+  failed = file.ReplaceTail(0, std::string(sheet::kQueueHeader) + std::string(sheet::kQueueEnd));
+  file.Close();
+  if (failed) {
+    FileErrorBox(queue_name, *failed, "its labels stay queued although they are on the sheet");
+    sheet::SetQueue({});
+  }
   DoneBox(name + ": " + std::to_string(r.labels) + (r.labels == 1 ? " label on " : " labels on ") +
               std::to_string(r.pages) + (r.pages == 1 ? " page" : " pages"),
           r.pdf);

@@ -32,18 +32,25 @@ std::optional<double> OffsetFrom(std::string_view typed);
 std::string SheetTarget();
 // The device menu picked the sheet: the menu of sheets over it.
 void SheetChosen();
-// Enter with the sheet device: the label joins the queue, and the queue is
-// rewritten to its side file.
-void QueueForSheet(const std::vector<std::string>& lines);
-// F8: asks for the start cell and writes the queued labels; the side file is
-// emptied once the sheet is in place.
+// Enter with the sheet device: the label joins the queue's side file (one
+// record in place of its end line, flushed to disk), then the queue in
+// memory. False, with the failure shown and nothing queued, when the file
+// cannot take it.
+bool QueueForSheet(const std::vector<std::string>& lines);
+// F8: asks for the start cell and writes the labels of the side file, which
+// holds those of every label printer on this log; the side file is emptied
+// once the sheet is in place. All of it under the side file's lock.
 void WriteSheetCommand();
 
-// The side file that keeps the queue across runs, the log's name + ".QSQ"
-// (see sheet::QueueBytes), rewritten atomically with every change.
+// The side file that keeps the queue across runs and label printers, the
+// log's name + ".QSQ" (see sheet::QueueBytes), changed in place under its
+// lock (platform/sharedfile.h).
 std::string QueueFileName();
-// When a log is read: its queue from its side file; none without one, and
-// none, with the file left as it is, when the file is damaged.
+// When a log is read: the temporaries of interrupted rewrites of the queue
+// and the sheet removed, then the queue from its side file, read in one go;
+// none without one, and none, with the file left as it is, when the file is
+// damaged (the next label queued then starts it anew). A file cut short
+// gives its whole labels.
 void LoadQueuedLabels();
 
 }  // namespace labels

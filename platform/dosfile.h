@@ -287,7 +287,6 @@ std::optional<WritePlace> WritePlaceOf(std::string_view name,
 // them (case ignored). Returns how many were removed. Only safe while no
 // other program may be rewriting one of those files.
 int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = platform::SourceLoc::current());
-
 // The same for files other programs in the folder share (DEFAULT.SET,
 // PA_CALL.DAT, operators' set-up files): temporaries ".~STEM.EXT.XXXXXX" of
 // that extension (an empty stem: of any name) older than min_age_s seconds,

@@ -200,7 +200,7 @@ chtype AcsChar(cp437::Acs acs, char ascii) {
 
 class TerminalBackend final : public platform::Backend {
  public:
-  bool Open(const char* program_name);
+  bool Open(const char* program_name, bool keys_cw);
   void Present() override;
   void WaitInput(int timeout_ms) override;
   void Restore() override;
@@ -224,6 +224,7 @@ class TerminalBackend final : public platform::Backend {
   bool linux_console_ = false;
   Colours colours_ = Colours::kNone;
   std::string program_name_;
+  bool keys_cw_ = true;  // Esc passes while the terminal is too small, to stop the CW
 
   std::array<std::uint16_t, kCells> shadow_{};
   std::uint32_t generation_ = 0;
@@ -241,7 +242,7 @@ class TerminalBackend final : public platform::Backend {
   bool input_closed_ = false;
 };
 
-bool TerminalBackend::Open(const char* program_name) {
+bool TerminalBackend::Open(const char* program_name, bool keys_cw) {
   if (started_) return true;
   g_problem = Problem::kNotATerminal;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
@@ -278,6 +279,7 @@ bool TerminalBackend::Open(const char* program_name) {
   pad_ = newpad(video::kRows, video::kCols);
   leaveok(pad_, FALSE);
   program_name_ = program_name ? program_name : "MORLIK";
+  keys_cw_ = keys_cw;
 
   g_reset_length = 0;
   if (!linux_console_) {
@@ -379,7 +381,8 @@ void TerminalBackend::ShowTooSmall() {
     lines.push_back(need);
     lines.push_back(now);
   }
-  lines.push_back("Keys are ignored until then; Esc stops the CW.");
+  lines.push_back(keys_cw_ ? "Keys are ignored until then; Esc stops the CW."
+                           : "Keys are ignored until then.");
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
   const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
@@ -463,11 +466,12 @@ void TerminalBackend::Present() {
 }
 
 // While the screen cannot be shown, keys are dropped (the operator cannot see
-// what they would do); only Esc passes, so it still stops the CW at once.
+// what they would do); in a program that keys only Esc passes, so it still
+// stops the CW at once.
 bool TerminalBackend::PushAll() {
   bool any = false;
   for (key::Code code : codes_) {
-    if (too_small_ && code != key::kEsc) continue;
+    if (too_small_ && (!keys_cw_ || code != key::kEsc)) continue;
     keyboard::Push(code);
     any = true;
   }
@@ -585,8 +589,8 @@ std::string StartProblem(const char* program_name) {
   return name + " needs a terminal";
 }
 
-bool Start(const char* program_name) {
-  if (!g_backend.Open(program_name)) return false;
+bool Start(const char* program_name, bool keys_cw) {
+  if (!g_backend.Open(program_name, keys_cw)) return false;
   platform::SetBackend(&g_backend);
   return true;
 }

@@ -20,12 +20,14 @@ constexpr int kEscTimeoutMs = 30;
 // (the keyer's clock) changes video memory; nothing wakes it otherwise.
 
 // Takes over the process's terminal (stdin and stdout). program_name is shown
-// in the "terminal too small" message. False, with nothing changed, when
-// stdin or stdout is not a terminal, the terminal type is unknown, or the
-// terminal cannot place the cursor (TERM=dumb and the like: its output would
-// be a garbled stream); StartProblem then says which, for the one-line exit
-// message. A terminal without colours still runs, in monochrome.
-bool Start(const char* program_name = "MORLIK");
+// in the "terminal too small" message. While the terminal is too small every
+// key is dropped, except Esc in a program that keys CW (keys_cw), where it
+// stops the CW. False, with nothing changed, when stdin or stdout is not a
+// terminal, the terminal type is unknown, or the terminal cannot place the
+// cursor (TERM=dumb and the like: its output would be a garbled stream);
+// StartProblem then says which, for the one-line exit message. A terminal
+// without colours still runs, in monochrome.
+bool Start(const char* program_name = "MORLIK", bool keys_cw = true);
 std::string StartProblem(const char* program_name);
 
 }  // namespace terminal

@@ -183,42 +183,57 @@ TEST_F(SheetDevice, QueuedLabelsOutliveAQuitAndF8WritesThemAtTheNextStart) {
   EXPECT_NE(std::string::npos, headless::Dump().find("No labels queued")) << headless::Dump();
 }
 
-TEST_F(SheetDevice, ADamagedQueueFileIsIgnoredAndNothingElseIsTouched) {
+TEST_F(SheetDevice, ADamagedQueueFileIsIgnoredAndOneCutShortKeepsItsWholeLabels) {
   const std::string whole =
       "MORLIK-QSL SHEET QUEUE\r\nLABEL 2\r\n5 PA3XA\r\n0 \r\nLABEL 1\r\n4 a\r\nb\r\nEND\r\n";
   ASSERT_TRUE(sheet::SetQueueFromBytes(whole));
   ASSERT_EQ(2u, sheet::QueuedLabels());
   EXPECT_EQ(whole, sheet::QueueBytes()) << "a line end inside a line is kept";
+  const std::size_t first_end = whole.find("LABEL 1");
   struct Row {
     const char* name;
     std::string bytes;
+    sheet::QueueState state;
+    std::size_t labels, whole_end;
   };
+  using enum sheet::QueueState;
   const Row rows[] = {
-      {"cut short", whole.substr(0, whole.size() - 3)},
-      {"no header", whole.substr(2)},
-      {"bytes after the end", whole + "x"},
-      {"a line longer than the file", "MORLIK-QSL SHEET QUEUE\r\nLABEL 1\r\n99 PA3XA\r\nEND\r\n"},
-      {"a count that is no number", "MORLIK-QSL SHEET QUEUE\r\nLABEL x\r\nEND\r\n"},
-      {"a huge count", "MORLIK-QSL SHEET QUEUE\r\nLABEL 99999999999999999999\r\nEND\r\n"},
+      {"no header", whole.substr(2), kDamaged, 0, 0},
+      {"bytes after the end", whole + "x", kDamaged, 0, 0},
+      {"a count that is no number", "MORLIK-QSL SHEET QUEUE\r\nLABEL x\r\nEND\r\n", kDamaged, 0, 0},
+      {"a huge count", "MORLIK-QSL SHEET QUEUE\r\nLABEL 99999999999999999999\r\nEND\r\n", kDamaged, 0, 0},
+      {"garbage where a label starts", whole.substr(0, first_end) + "LABEX 1\r\n", kDamaged, 0, 0},
+      // A write that did not end: the whole labels before it count.
+      {"cut in the end line", whole.substr(0, whole.size() - 3), kCutShort, 2, whole.size() - 5},
+      {"cut in a label", whole.substr(0, first_end + 12), kCutShort, 1, first_end},
+      {"cut after a label's first line", whole.substr(0, first_end + 9), kCutShort, 1, first_end},
+      {"no end line", whole.substr(0, whole.size() - 5), kCutShort, 2, whole.size() - 5},
+      {"a line longer than the file", "MORLIK-QSL SHEET QUEUE\r\nLABEL 1\r\n99 PA3XA\r\nEND\r\n", kCutShort,
+       0, sheet::kQueueHeader.size()},
+      {"cut in the header", "MORLIK-QSL SH", kCutShort, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
+    const sheet::QueueContents c = sheet::ParseQueue(r.bytes);
+    EXPECT_EQ(r.state, c.state);
+    EXPECT_EQ(r.labels, c.labels.size());
+    EXPECT_EQ(r.whole_end, c.whole_end);
     sheet::QueueLabel({"x"});
     EXPECT_FALSE(sheet::SetQueueFromBytes(r.bytes));
-    EXPECT_EQ(0u, sheet::QueuedLabels());
+    EXPECT_EQ(r.labels, sheet::QueuedLabels());
   }
 
   // At a start: no labels queued, the log, the marks and the file as they were.
   StandardStart(3);
   testdir::WriteBytes("TEST.QSM", "2 PA2XA 060626 1200 SHEET\r\n");
-  testdir::WriteBytes("TEST.QSQ", rows[0].bytes);
+  testdir::WriteBytes("TEST.QSQ", rows[1].bytes);
   const std::string log = testdir::ReadBytes("TEST.LOG");
   headless::PressKeys({key::F(8), key::kEsc});
   ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
   EXPECT_EQ(0u, sheet::QueuedLabels());
   EXPECT_TRUE(labels::HasEarlierLabel(2));
   EXPECT_EQ(log, testdir::ReadBytes("TEST.LOG"));
-  EXPECT_EQ(rows[0].bytes, testdir::ReadBytes("TEST.QSQ"));
+  EXPECT_EQ(rows[1].bytes, testdir::ReadBytes("TEST.QSQ"));
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// The label printer's sheet queue at its working size on the headless
+// backend, in a temporary folder: a log of 3000 QSOs whose 3000 labels are
+// queued (LOGNAME.QSQ) and remembered (LOGNAME.QSM). Two figures: reading the
+// log with its side files (the CPU time of opening it), and queueing one more
+// label with 3000 queued (the file put back to 3000 labels between runs,
+// outside the timing).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "contest/qsorecord.h"
+#include "labels/files.h"
+#include "labels/labelstate.h"
+#include "labels/layouts.h"
+#include "labels/sheet.h"
+#include "labels/sheetdevice.h"
+#include "platform/headless.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr int kQsos = 3000;
+
+void WriteBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A folder holding TEST.LOG, its queue of kQsos labels and their marks; the
+// queue file's bytes are kept to put it back.
+class QueuedLog {
+ public:
+  QueuedLog() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morlik-qsqbench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    headless::Start();
+    InitPopups();
+    labels::ResetState();
+    labels::LabelState& s = labels::State();
+    s.UserCall = "PA0ABC";
+    s.UserRig = "FT-817";
+    s.UserAnt = "DIPOLE";
+    s.UserName = "Jan";
+    std::string log, qsm;
+    sheet::ClearQueue();
+    for (int n = 1; n <= kQsos; ++n) {
+      QsoRecord r{};
+      r.Nr = std::to_string(n);
+      r.Date = "060626";
+      r.Utc = "1200";
+      r.Band = "20 ";
+      r.Call = "PA" + std::to_string(n % 10) + "A" + std::to_string(n);
+      r.Rs = "599";
+      r.Rr = "599";
+      r.Mode = "CW ";
+      const QsoRecordBytes b = RecordToBytes(r);
+      log.append(b.begin(), b.end());
+      sheet::QueueLabel(labels::LabelLines(r, s));
+      qsm += std::to_string(n) + " " + r.Call.str() + " 060626 1200 SHEET\r\n";
+      if (n == kQsos) one_more_ = labels::LabelLines(r, s);
+    }
+    queue_ = sheet::QueueBytes();
+    sheet::ClearQueue();
+    WriteBytes("TEST.LOG", log);
+    WriteBytes("TEST.QSM", qsm);
+    PutBack();
+    s.LogFile = "TEST.LOG";
+    s.LabelDevice = labels::kDeviceSheet;
+  }
+  ~QueuedLog() {
+    labels::ReleaseLog();
+    headless::Stop();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  void PutBack() const { WriteBytes("TEST.QSQ", queue_); }
+  const std::vector<std::string>& OneMore() const { return one_more_; }
+
+ private:
+  std::filesystem::path dir_, old_;
+  std::string queue_;
+  std::vector<std::string> one_more_;
+};
+
+void BM_OpenLogWith3000Queued(benchmark::State& state) {
+  QueuedLog folder;
+  for (auto _ : state) {
+    labels::ReadLog("TEST.LOG");
+    if (sheet::QueuedLabels() != kQsos) state.SkipWithError("the queue was not read");
+  }
+}
+BENCHMARK(BM_OpenLogWith3000Queued)->Unit(benchmark::kMillisecond);
+
+void BM_QueueOneWith3000Queued(benchmark::State& state) {
+  QueuedLog folder;
+  labels::ReadLog("TEST.LOG");
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.PutBack();
+    labels::ReadLog("TEST.LOG");
+    state.ResumeTiming();
+    labels::QueueForSheet(folder.OneMore());
+  }
+}
+BENCHMARK(BM_QueueOneWith3000Queued)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
