@@ -2,12 +2,14 @@
 // labels queued by Enter, written by F8 from the chosen start cell.
 #include "labels/sheetdevice.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "labels/layouts.h"
 #include "labels/qslmemory.h"
 #include "labels/sheet.h"
+#include "platform/printer.h"
 #include "tests/labels/labels_fixture.h"
 #include "tests/labels/pdftools.h"
 
@@ -234,6 +236,48 @@ TEST_F(SheetDevice, ADamagedQueueFileIsIgnoredAndOneCutShortKeepsItsWholeLabels)
   EXPECT_TRUE(labels::HasEarlierLabel(2));
   EXPECT_EQ(log, testdir::ReadBytes("TEST.LOG"));
   EXPECT_EQ(rows[1].bytes, testdir::ReadBytes("TEST.QSQ"));
+}
+
+// A print queue that refuses the sheet: the report gives the print service's
+// reason whole, however long.
+class SheetToAQueue : public SheetDevice {
+ protected:
+  SheetToAQueue() { port_text_ = "PRN1=queue:nosuchqueue\n"; }
+  void SetUp() override {
+    SheetDevice::SetUp();
+    // A print service that is not there: lp itself says why it cannot send.
+    setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+  }
+  void TearDown() override {
+    unsetenv("CUPS_SERVER");
+    SheetDevice::TearDown();
+  }
+};
+
+TEST_F(SheetToAQueue, AFailedPrintShowsTheWholeReason) {
+  if (std::system("command -v lp >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "lp is not installed";
+    GTEST_SKIP() << "lp is not installed";
+  }
+  StandardStart(3);
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+  headless::PressKeys({key::F(8), key::kEnter, key::Code('p')});
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  std::string error;
+  ASSERT_FALSE(printer::PrintDocument(0, "%PDF-1.4", &error));
+  ASSERT_GT(error.size(), 60u) << "a reason long enough to be cut: " << error;
+  // The box's lines joined: every word of the reason, in order.
+  std::string shown;
+  for (int row = 13; row <= 20; ++row) shown += headless::Text(1, row, 80) + " ";
+  std::size_t at = 0;
+  for (std::size_t start = 0; start < error.size();) {
+    const std::size_t end = std::min(error.find(' ', start), error.size());
+    const std::string word = error.substr(start, end - start);
+    at = shown.find(word, at);
+    ASSERT_NE(std::string::npos, at) << "'" << word << "' of '" << error << "' not shown:\n"
+                                     << headless::Dump();
+    start = end + 1;
+  }
 }
 
 }  // namespace
