@@ -172,13 +172,21 @@ void EnterUserData() {
   PlaceCursor(x + 25, y);
   const std::uint8_t answer = ReadAnswer();
   if (answer == key::kEnter || answer == 'Y') {
+    // A file that cannot be saved gets a box; the data still goes on this run's labels.
     TextFile file;
-    file.Create(s.UsrFile.view());
-    file.WriteLine(s.UserCall.view());
-    file.WriteLine(s.UserRig.view());
-    file.WriteLine(s.UserAnt.view());
-    file.WriteLine(s.UserName.view());
-    file.Close();
+    std::optional<FileFailure> failed = file.TryCreate(s.UsrFile.view());
+    if (!failed) {
+      file.WriteLine(s.UserCall.view());
+      file.WriteLine(s.UserRig.view());
+      file.WriteLine(s.UserAnt.view());
+      file.WriteLine(s.UserName.view());
+      failed = file.TryClose();
+    }
+    if (failed) {
+      FileErrorBox(s.UsrFile.view(), *failed, "it is not saved; the labels of this run still carry it");
+      ClosePopup();
+      return;
+    }
     WriteLine();
     WriteText("  Info saved in " + s.UsrFile.str() + " file !  any key...");
     ReadKeyCode();

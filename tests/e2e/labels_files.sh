@@ -81,14 +81,24 @@ start_in() { # folder [menu]
   [ -n "${2:-}" ] && return 0
   seen " VARN.LOG " || bad "the log VARN was not read"
 }
-# The sheet device with its first sheet.
+# The sheet device with its first sheet. On a loaded machine a function
+# key's bytes can come apart (Esc alone, then letters): whatever they opened
+# is closed with Esc and the keys are sent again, at most three times.
 choose_sheet() {
-  keys F3
-  sleep 0.3
-  keys c Enter
-  seen "A. A4 3 x 7" || bad "no menu of sheets"
-  keys Enter
-  seen "TARGET: VARN.PDF" || bad "the sheet device is not chosen"
+  local attempt
+  for attempt in 1 2 3; do
+    keys F3
+    sleep 0.3
+    keys c Enter
+    if seen "A. A4 3 x 7"; then
+      keys Enter
+      seen "TARGET: VARN.PDF" || bad "the sheet device is not chosen"
+      return 0
+    fi
+    keys Escape
+    sleep 0.5
+  done
+  bad "no menu of sheets"
 }
 # Enter and Y on the QSO under the cursor.
 print_it() {

@@ -198,6 +198,18 @@ TEST_F(SideFiles, ANameThatIsNoFileIsRefusedWithABoxAndTheProgramGoesOn) {
       << "never replaced by a file";
 }
 
+TEST_F(SideFiles, AnOperatorFileThatCannotBeSavedGetsABoxAndTheLabelsStillCarryItsData) {
+  ASSERT_EQ(0, mkfifo("fifo", 0600));
+  std::filesystem::create_symlink("fifo", "SMITH.USR");
+  WriteLog(3);
+  headless::Type("smith\rpa0abc\rft-817\rdipole\rJan\r");
+  headless::PressKeys({key::Code('y'), key::kEsc});                 // save; Esc closes the box
+  headless::PressKeys({key::kEnter, key::kEnter, key::Code('y')});  // the log, a label into the file
+  ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
+  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST.QSL").find("Vy 73 & GL de Jan - PA0ABC"));
+  EXPECT_EQ(std::filesystem::file_type::fifo, std::filesystem::status("SMITH.USR").type());
+}
+
 TEST_F(SideFiles, ALinkToAMissingFileInAFolderThatIsThereGetsTheFileAndStaysALink) {
   std::filesystem::create_directory("elsewhere");
   std::filesystem::create_symlink("elsewhere/queue", "TEST.QSQ");
