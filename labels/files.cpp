@@ -4,7 +4,6 @@
 #include "contest/filename.h"
 #include "contest/logrecords.h"
 #include "labels/labelstate.h"
-#include "labels/layouts.h"
 #include "labels/messagebox.h"
 #include "labels/program.h"
 #include "labels/qslmemory.h"
@@ -213,13 +212,13 @@ void ShowUserInfo() {
   ClearWindow();
   SetTextColour(kLightGreen);
   PlaceCursor(3, 1);
-  WriteText("CALL :  " + Printable(s.UserCall.view()));
+  WriteGlyphs("CALL :  " + s.UserCall.str());
   PlaceCursor(3, 2);
-  WriteText("TX   :  " + Printable(s.UserRig.view()));
+  WriteGlyphs("TX   :  " + s.UserRig.str());
   PlaceCursor(3, 3);
-  WriteText("ANT  :  " + Printable(s.UserAnt.view()));
+  WriteGlyphs("ANT  :  " + s.UserAnt.str());
   PlaceCursor(3, 4);
-  WriteText("NAME :  " + Printable(s.UserName.view()));
+  WriteGlyphs("NAME :  " + s.UserName.str());
 }
 
 void ChooseLog() {

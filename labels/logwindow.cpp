@@ -27,12 +27,12 @@ constexpr int kRunStepMs = 10;
 constexpr std::string_view kQslMark = "-";
 
 // Writes text at (column, row) after blanking `blanked` columns from there;
-// a control byte of a damaged record shows as a blank and moves no cursor.
+// a control byte of a damaged record shows as its glyph and moves no cursor.
 void PutField(int column, int row, int blanked, std::string_view text) {
   PlaceCursor(column, row);
   WriteText(std::string(static_cast<std::size_t>(blanked), ' '));
   PlaceCursor(column, row);
-  WriteText(Printable(text));
+  WriteGlyphs(text);
 }
 
 void StepDown() {

@@ -250,10 +250,12 @@ TEST_F(SideFiles, ControlBytesFromFilesNeverReachThePrinterStreamOrMoveTheCursor
   for (std::size_t at = label.find("\r\n"); at != std::string::npos; at = label.find("\r\n"))
     label.erase(at, 2);
   for (char c : label) EXPECT_GE(static_cast<unsigned char>(c), 32) << "in\n" << label;
-  // The log window's row 2 and the user box as they should be.
-  EXPECT_EQ("PA     X      ", Field(27, 2, 14)) << headless::Dump();
+  // On screen each byte is one cell, its glyph; the row and the user box stay in place.
+  EXPECT_EQ("PA\x1b\x0c\r\n\bX      ", Field(27, 2, 14)) << headless::Dump();
   EXPECT_EQ("   2", NrOnRow(2));
-  EXPECT_EQ("TX   :  FT @817", headless::Text(31, 22, 15)) << headless::Dump();
+  EXPECT_EQ("59  ", Field(44, 2, 4));
+  EXPECT_EQ("TX   :  FT\x1b@817", headless::Text(31, 22, 15)) << headless::Dump();
+  EXPECT_EQ("ANT  :  DI\x0cPOLE", headless::Text(31, 23, 15)) << headless::Dump();
 }
 
 }  // namespace
