@@ -81,6 +81,7 @@ std::optional<sheet::QueueContents> ReadQueueFile() {
   std::string bytes;
   std::optional<FileFailure> failed = file.OpenForReading(name);
   if (!failed) failed = file.ReadAll(bytes);
+  file.Close();
   if (failed) {
     FileErrorBox(name, *failed, "");
     return std::nullopt;
@@ -279,6 +280,7 @@ void WriteSheetCommand() {
   std::optional<FileFailure> failed = file.OpenForUpdate(queue_name);
   if (!failed) failed = file.ReadAll(bytes);
   if (failed) {
+    file.Close();
     FileErrorBox(queue_name, *failed, "no sheet is written");
     return;
   }
