@@ -92,6 +92,8 @@ choose_sheet() {
     keys c Enter
     if seen "A. A4 3 x 7"; then
       keys Enter
+      seen "PRINT OFFSET mm" || bad "no print offset asked for"
+      keys Enter Enter  # the sheet's own margins
       seen "TARGET: VARN.PDF" || bad "the sheet device is not chosen"
       return 0
     fi

@@ -260,7 +260,8 @@ TEST_F(SheetToAQueue, AFailedPrintShowsTheWholeReason) {
     GTEST_SKIP() << "lp is not installed";
   }
   StandardStart(3);
-  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+                       key::kEnter, key::Code('y')});
   headless::PressKeys({key::F(8), key::kEnter, key::Code('p')});
   ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
   std::string error;

@@ -90,7 +90,8 @@ TEST_F(SideFiles, ALabelAfterAQueueCutShortOrDamagedLeavesAWholeFile) {
     std::filesystem::remove("TEST.QSQ");
     if (!r.before.empty()) testdir::WriteBytes("TEST.QSQ", r.before);
     StandardStart(3);
-    headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+    headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+                         key::kEnter, key::Code('y')});
     ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
     const std::string label = sheet::LabelBytes(labels::LabelLines(labels::Qso(3), S()));
     EXPECT_EQ(Queue(r.kept + label), testdir::ReadBytes("TEST.QSQ"));
@@ -129,7 +130,8 @@ TEST_F(SideFiles, AFullDiskKeepsEachFileWholeAndTheProgramGoesOn) {
     testdir::WriteBytes("TEST.QSM", qsm);
     StandardStart(3);
     headless::PressKeys({key::F(3), r.device, key::kEnter});
-    if (r.device == key::Code('C')) headless::PressKeys({key::kEnter});  // the first sheet
+    if (r.device == key::Code('C'))
+      headless::PressKeys({key::kEnter, key::kEnter, key::kEnter});  // A4 3 x 7, no offset
     headless::PressKeys({key::kEnter, key::Code('y')});
     platform::ProgramEnded ended;
     {
@@ -171,7 +173,8 @@ TEST_F(SideFiles, ANameThatIsNoFileIsRefusedWithABoxAndTheProgramGoesOn) {
   const File files[] = {
       {"TEST.QSL", {}, "Labels cannot be filed."},  // at the start: FILE is the device
       {"TEST.QSQ",
-       {key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')},
+       {key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+        key::Code('y')},
        "The label is not queued."},
       {"TEST.QSM", {key::kEnter, key::Code('y')}, "The label is not remembered."},
   };
@@ -214,7 +217,8 @@ TEST_F(SideFiles, ALinkToAMissingFileInAFolderThatIsThereGetsTheFileAndStaysALin
   std::filesystem::create_directory("elsewhere");
   std::filesystem::create_symlink("elsewhere/queue", "TEST.QSQ");
   StandardStart(3);
-  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::Code('y')});
+  headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
+                       key::kEnter, key::Code('y')});
   ASSERT_EQ(headless::kScriptEnded, RunProgram().code) << headless::Dump();
   EXPECT_TRUE(std::filesystem::is_symlink("TEST.QSQ"));
   EXPECT_EQ(Queue(sheet::LabelBytes(labels::LabelLines(labels::Qso(3), S()))),
