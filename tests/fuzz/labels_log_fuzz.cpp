@@ -19,30 +19,11 @@
 #include "labels/logwindow.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_dir.h"
 #include "toolkit/window.h"
 
-namespace {
-
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-qsllogfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_fuzz_dir("qsllogfuzz");
   headless::Start();
   platform::SetExitThrows(true);
   InitPopups();

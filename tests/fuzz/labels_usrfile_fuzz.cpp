@@ -15,31 +15,10 @@
 #include "labels/labelstate.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
-
-namespace {
-
-// Each run works in a directory of its own and goes back, so libFuzzer's
-// relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-usrfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
-}  // namespace
+#include "tests/fuzz/fuzz_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_fuzz_dir("usrfuzz");
   headless::Start();
   platform::SetExitThrows(true);
   const std::string bytes(reinterpret_cast<const char*>(data), size);

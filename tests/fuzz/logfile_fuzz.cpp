@@ -17,33 +17,16 @@
 #include "logger/rules/scoring.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/fuzz/fuzz_dir.h"
 
 namespace {
 
 constexpr std::uint16_t kSlots = 40;  // small, so long inputs meet the capacity rule
 
-// The program's files live in the current directory: each run works in a
-// directory of its own and goes back, so libFuzzer's relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-logfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_fuzz_dir("logfuzz");
   headless::Start();
   platform::SetExitThrows(true);
   SetContestName("FUZZ");

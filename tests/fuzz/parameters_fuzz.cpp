@@ -16,28 +16,20 @@
 #include "platform/exit.h"
 #include "platform/headless.h"
 #include "platform/ports.h"
+#include "tests/fuzz/fuzz_dir.h"
 
 namespace {
 
-// The program's files live in the current directory: each run works in a
-// directory of its own and goes back, so libFuzzer's relative paths stay valid.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    static const std::string dir = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "morlik-parfuzz-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      headless::Start();
-      ports::ConfigureFromText("COM1=sim\nCOM2=sim\nLPT1=sim\n", pattern + "/nodev");
-      return pattern;
-    }();
-    std::filesystem::current_path(dir);
-  }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
+// The headless machine with its ports, once per process.
+void StartMachineOnce() {
+  static const bool started = [] {
+    headless::Start();
+    ports::ConfigureFromText("COM1=sim\nCOM2=sim\nLPT1=sim\n",
+                             (std::filesystem::current_path() / "nodev").string());
+    return true;
+  }();
+  (void)started;
+}
 
 bool SameAsRead(const ContestParameters& a, const ContestParameters& b) {
   if (!(a.StationCall == b.StationCall && a.ContestModeText == b.ContestModeText &&
@@ -53,7 +45,8 @@ bool SameAsRead(const ContestParameters& a, const ContestParameters& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const InTempDir in_temp_dir;
+  const InFuzzDir in_fuzz_dir("parfuzz");
+  StartMachineOnce();
   platform::SetExitThrows(true);
   SetContestName("FUZZ");
   std::ofstream("FUZZ.PAR", std::ios::binary | std::ios::trunc)
