@@ -8,11 +8,14 @@
 # starts the CQ and Esc stops it in the middle, Alt-X and Y quit. The log
 # must decode to the memory texts, no key-down may follow Esc, and the line
 # must be down (DTR and RTS clear, RTS never raised) when the program has
-# ended. The timing is measured and printed: every element, gap and blank of
-# its exact length in keyer ticks, every change on the 200.30 Hz tick grid and
-# none two in one tick, the line up within a tick of Esc being decided. On a
-# shared machine those are reported, not asserted; KEYER_SERIAL_STRICT=1
-# makes them fail the test (for a quiet machine, by hand).
+# ended. Each kind of element and gap must have its length in keyer ticks
+# as the median of its occurrences (a late tick on a busy machine moves one
+# length, an element one tick too long moves them all). The exact timing is
+# measured and printed: every element, gap and blank of its exact length in
+# keyer ticks, every change on the 200.30 Hz tick grid and none two in one
+# tick, the line up within a tick of Esc being decided. On a shared machine
+# those are reported, not asserted; KEYER_SERIAL_STRICT=1 makes them fail the
+# test (for a quiet machine, by hand).
 #   usage: keyer_serial.sh BUILD_DIR
 set -u
 

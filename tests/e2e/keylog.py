@@ -195,6 +195,46 @@ def first_mismatch(segments, models, bios_phase):
     return None
 
 
+def typical_lengths(segments, models, bios_phase):
+    """Per kind of interval of the whole messages (F4, Ins): (expected keyer
+    ticks, key down?) -> the median of the observed lengths at the places the
+    model has that kind; None when the observed changes are not as many as
+    the model's. A late tick moves one length, never the median of many."""
+    out = {}
+    for name in ('F4', 'INS'):
+        want = intervals(models[name])
+        got = observed(segments[name], bios_phase)
+        if len(got) != len(want):
+            return None
+        for (g, _), w in zip(got, want):
+            out.setdefault(w, []).append(g)
+    return {w: sorted(v)[len(v) // 2] for w, v in out.items()}
+
+
+def check_typical_lengths(segments, models, say):
+    """Every kind of element and gap has its length in keyer ticks as the
+    median of its occurrences, at some BIOS tick phase (enforced always: an
+    element one tick too long moves every occurrence)."""
+    tried = []
+    for phase in range(11):
+        typical = typical_lengths(segments, models, phase)
+        if typical is None:
+            raise Failure('F4 and Ins made %s line changes, the sequencer makes %s' %
+                          ([len(segments[n]) for n in ('F4', 'INS')],
+                           [len(models[n]) for n in ('F4', 'INS')]))
+        wrong = {w: g for w, g in typical.items() if g != w[0]}
+        if not wrong:
+            say('typical lengths: %s keyer ticks (down / up), as the sequencer makes them '
+                '(BIOS tick phase %d)' % (', '.join('%d %s' % (w[0], 'down' if w[1] else 'up')
+                                                    for w in sorted(typical)), phase))
+            return
+        tried.append(wrong)
+    worst = min(tried, key=len)
+    raise Failure('the typical length in keyer ticks of %s' % ', '.join(
+        '%s of %d ticks is %d' % ('a key-down' if w[1] else 'a gap', w[0], g)
+        for w, g in sorted(worst.items())))
+
+
 def decode(lengths):
     """Text from [(keyer ticks, down?)], tolerant (a macro's tick, a cut mark, a
     length off by some ticks): a mark is a dash when longer than twice the
@@ -286,6 +326,7 @@ def check(path, wpm, f4_text, ins_macros, f1_text, say):
     # blank behind), Ins memory F10 with its macros.
     models = {'F4': model(f4_text + ' ', {}, wpm), 'F1': model(f1_text, {}, wpm),
               'INS': model('%1 %2 %3', dict(zip('123', ins_macros)), wpm)}
+    check_typical_lengths(segments, models, say)
     fits = [c for c in range(11) if first_mismatch(segments, models, c) is None]
     phase = fits[0] if fits else None
     texts = {k: decode(observed(v, phase if phase is not None else 0)) for k, v in segments.items()}
