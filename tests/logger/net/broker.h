@@ -6,9 +6,11 @@
 // skipped on a developer's machine and fails in CI.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,8 +61,20 @@ class Broker {
         << "log_dest none\n";
     if (me != nullptr) out << "user " << me->pw_name << "\n";
     out.close();
-    pid_ = rigtest::Spawn({Mosquitto(), "-c", conf.string()});
-    if (pid_ < 0) return false;
+    // Its output to nothing: run as root it warns about that on every start.
+    const std::string tool = Mosquitto(), config = conf.string();
+    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("-c"),
+                    const_cast<char*>(config.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return false;
+    }
     return rigtest::Eventually([&] { return rigtest::Accepts(port_); }, std::chrono::seconds(10));
   }
   // The broker ends at once, as in a power cut: what it had not saved is lost.
