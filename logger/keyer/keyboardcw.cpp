@@ -6,6 +6,7 @@
 
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
+#include "logger/keyer/textkeyer.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -152,7 +153,8 @@ bool KeyboardKey(key::Code code) {
   char c = static_cast<char>(code & 0xFF);
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (code == key::kEsc) {
-    if (CwBufferEmpty()) return false;
+    // A keyer that takes text may still be sending what the buffer handed it.
+    if (CwBufferEmpty() && !textkeyer::Sending()) return false;
     AbortSending();  // leaves the one blank
     return true;
   }

@@ -7,6 +7,7 @@
 
 #include "logger/keyer/keyboardcw.h"
 #include "logger/keyer/keyer.h"
+#include "logger/keyer/textkeyer.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/parameters.h"
@@ -242,7 +243,8 @@ void RedirectToDupeMessage() {
   const CwMemoryText f9 = CwMemory(9);
   {
     timer::Guard guard;
-    if (LockedKeyer().Buffer.empty()) return;
+    // A keyer that takes text may still be sending with the buffer empty.
+    if (LockedKeyer().Buffer.empty() && textkeyer::IdleLocked()) return;
     AbortSendingLocked();
     LockedKeyer().Buffer = "  ";
     AppendLocked(f9.view());

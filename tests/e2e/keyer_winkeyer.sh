@@ -6,7 +6,8 @@
 # contest: the logger opens host mode and sets its speed; F4 sends the call;
 # Ctrl-Right raises the speed before F7; Esc in the middle of the CQ clears
 # the keyer's buffer and nothing more of the CQ is sent; a paddle break-in
-# stops the CQ as Esc does; Alt-X and Y clear the buffer and close host mode.
+# stops the CQ as Esc does; in keyboard CW (Alt-K) Esc stops what the keyer
+# still sends; Alt-X and Y clear the buffer and close host mode.
 #   usage: keyer_winkeyer.sh BUILD_DIR
 set -u
 
@@ -93,6 +94,23 @@ sleep 1
 after=$(since "$n" | sed -n '/^breakin$/,$p' | sed -n 's/^send \(.\)$/\1/p' | tr -d ' \n')
 [ -z "$after" ] || log_fail "after the break-in the keyer still sent \"$after\""
 wait_gone " TX " || fail "the TX mark stays after the break-in"
+
+# --- keyboard CW: Esc stops what the keyer still sends, a second Esc leaves ----------
+n=$(lines_now)
+tm send-keys M-k
+sleep 0.3
+# Four long characters: all of them are in the keyer at once, the buffer is empty.
+tm send-keys -l "0000"
+for _ in $(seq 1 100); do [ "$(sent_since "$n" | wc -c)" -ge 1 ] && break; sleep 0.02; done
+esc=$(lines_now)
+tm send-keys Escape
+wait_log "$esc" clear || log_fail "Esc in keyboard CW does not clear the keyer's buffer"
+sleep 1.5
+sent=$(sent_since "$n" | tr -d ' ')
+[ "${#sent}" -lt 4 ] || log_fail "keyboard CW was not stopped: \"$sent\""
+sleep 0.3
+tm send-keys Escape
+sleep 0.3
 
 # --- quit ------------------------------------------------------------------------------
 n=$(lines_now)

@@ -152,6 +152,20 @@ TEST_F(Winkeyer, PaddleBreakInStopsTheMemoryLikeEsc) {
   SetCqLoop({false, false, 0, 0});
 }
 
+// The buffer is empty while the keyer still sends the last characters it was handed.
+TEST_F(Winkeyer, ADuplicateWhileTheKeyerStillSendsGoesToTheDupeMessage) {
+  CwMemory(7) = "0000";
+  SendMemory(key::F(7));
+  ASSERT_TRUE(Eventually([] { return CwBufferText().empty() && textkeyer::Sending(); }));
+  RedirectToDupeMessage();
+  EXPECT_TRUE(Eventually([&] { return keyer_.Clears() == 1; }));
+  ASSERT_TRUE(Eventually([&] {
+    const std::string sent = keyer_.SentText();
+    return sent.size() > 10 && sent.substr(sent.size() - 11) == "SRI QSO B4 " && !textkeyer::Sending();
+  })) << keyer_.SentText();
+  EXPECT_LT(keyer_.SentText().find("SRI"), 6u) << "the zeros were cut off: " << keyer_.SentText();
+}
+
 TEST_F(Winkeyer, AVanishedKeyerGivesOneNoteAndComesBackByItself) {
   keyer_.Close();
   ASSERT_TRUE(Eventually([] {
