@@ -88,7 +88,10 @@ void MarkEntryLine() {
   g_mark.note = false;
   if (logged) {
     const std::array<std::uint16_t, kNoteCells> under = NoteCells();
-    ShowNote(kNoteRow, ReEditNote(marked));
+    // As wide as a note gets, so no tail of what the row held shows beside it.
+    std::string note = ReEditNote(marked);
+    note.resize(static_cast<std::size_t>(kNoteMaxLength), ' ');
+    ShowNote(kNoteRow, note);
     g_mark.under = under;
     g_mark.drawn = NoteCells();
     g_mark.note = true;
