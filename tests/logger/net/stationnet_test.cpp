@@ -4,6 +4,7 @@
 #include "logger/net/stationnet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -220,6 +221,24 @@ TEST_F(StationNet, ABrokerDownAtStartAndKilledLaterLosesNothing) {
 TEST(StationTopics, ContestNamesCannotHoldWildcards) {
   EXPECT_EQ("morlik/VARN/", net::TopicPrefix("VARN"));
   EXPECT_EQ("morlik/A_B_C_/", net::TopicPrefix("A+B#C/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationNet, APasswordFileOthersMayReadIsRefusedAndNeverShown) {
+  testdir::WriteBytes("broker.pass", "s3cret-word\n");
+  ASSERT_EQ(0, chmod("broker.pass", 0644));
+  settings_.user = "op1";
+  settings_.pass_file = "broker.pass";
+  settings_.port = 1;  // never reached: the file is refused first
+  net::StartNetwork(settings_);
+  EXPECT_EQ(NetState::kRefused, net::State());
+  EXPECT_TRUE(Noted("password file broker.pass refused: others may read it (chmod 600)"));
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET OFF: PASSWORD FILE REFUSED")) << headless::Dump();
+  for (const std::string& line : notes::ThisRun()) EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
+  EXPECT_EQ(std::string::npos, headless::Dump().find("S3CRET"));
 }
 
 }  // namespace
