@@ -72,27 +72,27 @@ wait_gone "LIST OF MULT." || fail "a key does not close the province list"
 tm send-keys mem Enter
 wait_for "Memory available for 3000 QSO\`s" || fail "MEM does not show 3000 free slots"
 tm send-keys dbase Enter
-sleep 0.3
-screen | grep -qE 'DB SIZE +[0-9]+' || fail "DBASE does not show the database size"
+wait_match 'DB SIZE +[0-9]+' || fail "DBASE does not show the database size"
 tm send-keys dbase Enter
-sleep 0.3
-screen | grep -qE 'DB SIZE +OFF' || fail "DBASE again does not switch the database off"
+wait_match 'DB SIZE +OFF' || fail "DBASE again does not switch the database off"
 
 # --- COM2, then F4 keys the station call on COM2 ---------------------------------------
 tm send-keys com2 Enter
 wait_for "PORT CW   :   COM2" || fail "COM2 does not show in the status panel"
 tm send-keys F4
-sleep 4
+# PA0ABC: 4 + 2 + 5 + 2 + 4 + 4 elements, in the port's file when all are sent.
+all_keyed() { [ "$(key_downs COM2.KEY)" -ge 21 ]; }
+wait_until 20 all_keyed || fail "F4 after COM2 did not key PA0ABC on COM2"
 
 # --- the cursor shape: underline, Alt-I block ------------------------------------------
 tm send-keys M-i
-sleep 0.5
+wait_until 5 grep -qF $'\e[2 q' pane.out || fail "Alt-I did not make the cursor a block (DECSCUSR 2)"
 
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the quit did not end the program with exit code 0"
-sleep 0.3
+wait_until 5 grep -qF $'\e[0 q' pane.out || fail "the terminal's own cursor shape is not given back at the end"
 
 # PA0ABC: 4 + 2 + 5 + 2 + 4 + 4 elements.
 com2=$(key_downs COM2.KEY)

@@ -74,8 +74,7 @@ got=$(od -An -tx1 PA_CALL.DAT)
 database=$(od -An -tx1 PA_CALL.DAT)
 
 # --- a second run: the start set-up, then the operator set-up from the list ----------
-tm kill-server >/dev/null 2>&1
-sleep 0.2
+end_server
 start_pane "$run"
 close_start
 wait_for "SPEED     :  24 WPM" || fail "DEFAULT.SET was not loaded at start"
@@ -96,8 +95,7 @@ wait_for "EXIT-0" || fail "the second run did not end with exit code 0"
 [ "$(od -An -tx1 PA_CALL.DAT)" = "$database" ] || fail "a run without a learned call changed PA_CALL.DAT"
 
 # --- a third run: the file edited in an editor while the logger runs -----------------
-tm kill-server >/dev/null 2>&1
-sleep 0.2
+end_server
 start_pane "$run"
 close_start
 wait_for "DB SIZE       4" || fail "the third run does not load the four entries"

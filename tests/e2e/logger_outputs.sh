@@ -21,11 +21,9 @@ qso 1 pa1aa Enter Enter Enter nh Enter
 qso 2 dl/pa2bb/p Space gr Enter
 wait_for "   3 " || fail "no entry line for QSO 3"
 tm send-keys M-F2  # one band down: 40 m
-sleep 0.3
 qso 3 pa3cc Tab 7 Enter ut Enter
 wait_for "   4 " || fail "no entry line for QSO 4"
 tm send-keys M-F1  # back up to 20 m: QSO 4 is a duplicate of QSO 1
-sleep 0.3
 qso 4 pa1aa Enter Enter Enter nh Enter
 wait_for "   5 " || fail "the entry line did not move on to QSO 5"
 

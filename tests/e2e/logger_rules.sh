@@ -30,7 +30,9 @@ wait_for "              CW                               SSB" || wait_for "CW: N
 qso 1 pa0zzz Enter Enter Enter nh Enter
 qso 2 pa0zzz/p Enter
 wait_for "   1 " || fail "no dupe window line for QSO 1"
-sleep 0.3
+# The duplicate check has drawn when the call on the entry line turns light red.
+entry_red() { is_light_red "PA0ZZZ/P" <<<"$(coloured | sed -n 11p)"; }
+wait_until 5 entry_red || fail "the duplicate call on the entry line is not light red: $(coloured | sed -n 11p)"
 pic=$(coloured)
 dupe_row=$(sed -n 23p <<<"$pic")  # the " 20" row of the dupe window
 grep -qF "PA0ZZZ 59  NH" <<<"$(sed -n 23p <<<"$(screen)")" || fail "QSO 1 is not in the 20 m row of the dupe window"
@@ -47,7 +49,7 @@ qso 4 M-F2 pa2bb Enter Enter Enter gr Enter     # 40 m
 qso 5 M-F4 pa0zzz Enter Enter Enter nh Enter    # 40 m CW
 qso 6 M-F1 M-F3 pa3cc Enter Enter Enter ut Enter  # back to 20 m SSB
 wait_for "   7 " || fail "QSO 6 was not logged"
-sleep 0.3
+wait_for "$(printf ' #QSO        %4d' 6)" || fail "the statistics panel does not count 6 QSOs"
 
 # --- the statistics panel against the log file --------------------------------------
 expected=$(python3 - RULES.LOG <<'PY'

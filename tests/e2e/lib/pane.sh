@@ -34,6 +34,27 @@ wait_gone() {
   return 1
 }
 
+# Waits for an extended regular expression on the screen, up to about 5 s.
+wait_match() {
+  local i
+  for i in $(seq 1 50); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to SECONDS until the command succeeds (a file's content, a count).
+wait_until() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The logger: Esc alone closes the clock dialog of the start; the next key
 # must come after the terminal's Esc timeout, or Esc and it would be one Alt key.
 close_clock() {

@@ -55,9 +55,10 @@ reachable_copy() {
   echo "$dir/$program"
 }
 
-e2e_cleanup() {
+# Ends the tmux server and waits for every process of its panes to end:
+# SIGHUP with the server's end, SIGKILL by PID after the grace period.
+end_server() {
   local i pids=() pane alive
-  for ((i = ${#e2e_exit_steps[@]} - 1; i >= 0; i--)); do eval "${e2e_exit_steps[i]}"; done
   for pane in $(tm list-panes -a -F '#{pane_pid}' 2>/dev/null); do
     mapfile -t -O "${#pids[@]}" pids < <(process_tree "$pane")
   done
@@ -74,6 +75,12 @@ e2e_cleanup() {
       kill -KILL "$pane" 2>/dev/null
     fi
   done
+}
+
+e2e_cleanup() {
+  local i
+  for ((i = ${#e2e_exit_steps[@]} - 1; i >= 0; i--)); do eval "${e2e_exit_steps[i]}"; done
+  end_server
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
