@@ -1,9 +1,10 @@
 // The label printer's sheet queue at its working size on the headless
-// backend, in a temporary folder: a log of 3000 QSOs whose 3000 labels are
-// queued (LOGNAME.QSQ) and remembered (LOGNAME.QSM). Two figures: reading the
-// log with its side files (the CPU time of opening it), and queueing one more
-// label with 3000 queued (the file put back to 3000 labels between runs,
-// outside the timing).
+// backend, in a temporary folder: a log of 3000 QSOs whose labels are queued
+// (LOGNAME.QSQ) and remembered (LOGNAME.QSM). Two figures: reading the log
+// with its side files (the CPU time of opening it), and queueing one more
+// label with none and with 3000 queued (the file put back between runs,
+// outside the timing), with the bytes the program wrote for it
+// (written_bytes, from /proc/self/io).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 // queue file's bytes are kept to put it back.
 class QueuedLog {
  public:
-  QueuedLog() {
+  explicit QueuedLog(int queued = kQsos) {
     std::string pattern = (std::filesystem::temp_directory_path() / "morlik-qsqbench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
@@ -62,8 +63,10 @@ class QueuedLog {
       r.Mode = "CW ";
       const QsoRecordBytes b = RecordToBytes(r);
       log.append(b.begin(), b.end());
-      sheet::QueueLabel(labels::LabelLines(r, s));
-      qsm += std::to_string(n) + " " + r.Call.str() + " 060626 1200 SHEET\r\n";
+      if (n <= queued) {
+        sheet::QueueLabel(labels::LabelLines(r, s));
+        qsm += std::to_string(n) + " " + r.Call.str() + " 060626 1200 SHEET\r\n";
+      }
       if (n == kQsos) one_more_ = labels::LabelLines(r, s);
     }
     queue_ = sheet::QueueBytes();
@@ -89,6 +92,16 @@ class QueuedLog {
   std::vector<std::string> one_more_;
 };
 
+// Bytes this process has handed to write calls so far.
+long long WrittenBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
 void BM_OpenLogWith3000Queued(benchmark::State& state) {
   QueuedLog folder;
   for (auto _ : state) {
@@ -98,18 +111,27 @@ void BM_OpenLogWith3000Queued(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLogWith3000Queued)->Unit(benchmark::kMillisecond);
 
-void BM_QueueOneWith3000Queued(benchmark::State& state) {
-  QueuedLog folder;
-  labels::ReadLog("TEST.LOG");
+void BM_QueueOne(benchmark::State& state) {
+  const int queued = static_cast<int>(state.range(0));
+  QueuedLog folder(queued);
+  long long written = 0;
   for (auto _ : state) {
     state.PauseTiming();
     folder.PutBack();
     labels::ReadLog("TEST.LOG");
+    if (sheet::QueuedLabels() != static_cast<std::size_t>(queued))
+      state.SkipWithError("the queue was not read");
+    const long long before = WrittenBytes();
     state.ResumeTiming();
     labels::QueueForSheet(folder.OneMore());
+    state.PauseTiming();
+    written += WrittenBytes() - before;
+    state.ResumeTiming();
   }
+  state.counters["written_bytes"] =
+      benchmark::Counter(static_cast<double>(written) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_QueueOneWith3000Queued)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueOne)->Arg(0)->Arg(kQsos)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
