@@ -30,6 +30,8 @@ namespace {
   X(mosquitto_will_set)
 // clang-format on
 struct Mosquitto {
+// name is a declarator here and cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define MORLIK_MOSQUITTO_POINTER(name) decltype(&::name) name = nullptr;
   MORLIK_MOSQUITTO_CALLS(MORLIK_MOSQUITTO_POINTER)
 #undef MORLIK_MOSQUITTO_POINTER

@@ -30,6 +30,8 @@ RIG* Handle(void* p) { return static_cast<RIG*>(p); }
   X(rig_load_all_backends) X(rig_list_foreach) X(rigerror)
 // clang-format on
 struct Hamlib {
+// name is a declarator here and cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define MORLIK_HAMLIB_POINTER(name) decltype(&::name) name = nullptr;
   MORLIK_HAMLIB_CALLS(MORLIK_HAMLIB_POINTER)
 #undef MORLIK_HAMLIB_POINTER
