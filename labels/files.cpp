@@ -90,6 +90,7 @@ void ListFiles(std::string_view extension) {
 }
 
 int OperatorFilesFound() { return g_operators_found; }
+void ResetFiles() { g_operators_found = 0; }
 
 void ChooseOperator() {
   LabelState& s = State();

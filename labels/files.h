@@ -28,6 +28,8 @@ constexpr int kMaxOfferedOperators = 21;
 void ListFiles(std::string_view extension);
 // Operator files found by the last ListFiles("USR"), also those not listed.
 int OperatorFilesFound();
+// Program start and tests: no operator files found yet.
+void ResetFiles();
 
 void ChooseOperator();
 void EnterUserData();

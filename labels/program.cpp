@@ -11,6 +11,7 @@
 #include "labels/printing.h"
 #include "labels/qslmemory.h"
 #include "labels/settings.h"
+#include "labels/sheet.h"
 #include "labels/sheetdevice.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -283,10 +284,17 @@ void FatalExit(std::string_view message, int exit_code) {
   platform::ExitProgram(exit_code, std::string(message) + "\n" + version);
 }
 
-void RunLabels() {
-  // Empty lists, start values, a blank screen.
+void ResetModules() {
   ResetState();
   ResetSheetChoice();
+  sheet::ClearQueue();
+  ResetQslMemory();
+  ResetFiles();
+}
+
+void RunLabels() {
+  // Empty lists, start values, a blank screen.
+  ResetModules();
   InitPopups();
   SelectWholeScreen();
   ClearWindow();

@@ -31,6 +31,13 @@ enum : std::uint8_t {
 // The whole program: start-up, then the command loop until the program ends.
 [[noreturn]] void RunLabels();
 
+// Every module's state back to its start value: the program's state (logs,
+// settings, the log window), the sheet in use and its queue, the marks of
+// earlier labels, the operator files found. The start-up begins with it, and
+// so do the tests: a module with state of its own adds its reset here. (The
+// printer status source is a test's seam, set before the run.)
+void ResetModules();
+
 // The main screen: the seven frames with their titles, the logo and the key help.
 void DrawMainScreen();
 

@@ -120,6 +120,7 @@ void RememberLabel(std::uint16_t k, std::uint8_t device) {
 }
 
 bool HasEarlierLabel(std::uint16_t k) { return k < g_earlier.size() && g_earlier[k]; }
+void ResetQslMemory() { g_earlier.clear(); }
 
 std::uint16_t NextWithoutLabel() {
   const LabelState& s = State();

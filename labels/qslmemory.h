@@ -30,6 +30,8 @@ void LoadRememberedLabels();
 void RememberLabel(std::uint16_t k, std::uint8_t device);
 // QSO k had a label in an earlier run.
 bool HasEarlierLabel(std::uint16_t k);
+// Program start and tests: no marks read.
+void ResetQslMemory();
 
 // The next QSO after the cursor without a label, from QSO 1 again after the
 // last; 0 when every QSO has one.

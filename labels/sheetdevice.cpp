@@ -153,7 +153,10 @@ std::string SheetTarget() { return SheetFileName(); }
 
 sheet::PrintOffset OffsetInUse() { return g_choice.offsets[SheetIndex()]; }
 void SetOffsetInUse(sheet::PrintOffset offset) { g_choice.offsets[SheetIndex()] = offset; }
-void ResetSheetChoice() { g_choice = {}; }
+void ResetSheetChoice() {
+  g_choice = {};
+  g_queue_file_damaged = false;
+}
 
 std::optional<double> OffsetFrom(std::string_view typed) {
   std::string text(typed);

@@ -24,7 +24,8 @@ void SetSheetInUse(std::size_t index);
 // the run, asked for right after the sheet is chosen (0, 0 at start).
 sheet::PrintOffset OffsetInUse();
 void SetOffsetInUse(sheet::PrintOffset offset);
-// Program start and tests: the first sheet, no offsets.
+// Program start and tests: the first sheet, no offsets, no damaged queue
+// file seen.
 void ResetSheetChoice();
 // "1.5" -> 1.5: a number of millimetres within the offset's range, else none.
 std::optional<double> OffsetFrom(std::string_view typed);

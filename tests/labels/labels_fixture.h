@@ -54,11 +54,12 @@ class Labels : public testdir::InTempDir {
   Labels() { port_text_ = "PRN1=file:PRINTER.OUT\n"; }
   void SetUp() override {
     InTempDir::SetUp();
+    labels::ResetModules();
     labels::SetPrinterStatusSource(nullptr);
   }
   void TearDown() override {
     labels::SetPrinterStatusSource(nullptr);
-    labels::ResetState();
+    labels::ResetModules();
     InTempDir::TearDown();
   }
 
