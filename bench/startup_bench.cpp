@@ -10,12 +10,14 @@
 //     CPU time of all its threads (schedstat), wall time from fork, and the
 //     peak and locked memory (VmHWM, VmLck) at that moment.
 //
-//   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME]
+//   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME] [--ports TEXT]
 //
 // --program: the logger (default: ../morlik beside this bench's folder);
 // --runs: starts of the real program (default 20); --user: start it as that
 // user (from root; RLIMIT_MEMLOCK as a user's login gives it, 8 MiB), with
-// real-time priority and memory locking as that user gets them.
+// real-time priority and memory locking as that user gets them; --ports: the
+// real program's port file instead of "COM1=sim" and "LPT1=sim" (each
+// simulated port keeps a 1 MiB record of its changes), e.g. "# none".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -252,7 +254,7 @@ void Print(const char* what, std::vector<double> v, const char* unit) {
               unit);
 }
 
-int RunRealProgram(const std::string& program, int runs, const char* user_name) {
+int RunRealProgram(const std::string& program, int runs, const char* user_name, const char* ports) {
   const passwd* user = nullptr;
   if (user_name != nullptr && (user = getpwnam(user_name)) == nullptr) {
     std::fprintf(stderr, "no user %s\n", user_name);
@@ -260,14 +262,16 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name) 
   }
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("real program %s, %d starts%s%s (load average %.2f %.2f %.2f):\n", program.c_str(), runs,
-              user ? " as " : "", user ? user_name : "", load[0], load[1], load[2]);
+  std::printf("real program %s, %d starts%s%s, ports \"%s\" (load average %.2f %.2f %.2f):\n",
+              program.c_str(), runs, user ? " as " : "", user ? user_name : "",
+              ports ? ports : "COM1=sim LPT1=sim", load[0], load[1], load[2]);
   std::vector<double> cpu, wall, hwm, lck;
   for (int run = 0; run < runs; ++run) {
     const std::filesystem::path here =
         Files().parent_path() / ("morlik-real-" + std::to_string(getpid()) + "-" + std::to_string(run));
     std::filesystem::create_directory(here);
     for (const auto& f : std::filesystem::directory_iterator(Files())) std::filesystem::copy(f.path(), here);
+    if (ports != nullptr) WriteText(here / "PORTS.CFG", std::string(ports) + "\n");
     if (user != nullptr) {
       std::filesystem::permissions(Files().parent_path(), std::filesystem::perms::others_exec,
                                    std::filesystem::perm_options::add);
@@ -300,6 +304,7 @@ int main(int argc, char** argv) {
       (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "morlik").string();
   int runs = 20;
   const char* user = nullptr;
+  const char* ports = nullptr;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -309,6 +314,8 @@ int main(int argc, char** argv) {
       runs = std::atoi(argv[++i]);
     else if (a == "--user" && i + 1 < argc)
       user = argv[++i];
+    else if (a == "--ports" && i + 1 < argc)
+      ports = argv[++i];
     else
       rest.push_back(argv[i]);
   }
@@ -316,7 +323,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&rest_argc, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const int rc = RunRealProgram(program, runs, user);
+  const int rc = RunRealProgram(program, runs, user, ports);
   std::filesystem::remove_all(Files());
   return rc;
 }
