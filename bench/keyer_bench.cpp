@@ -145,7 +145,8 @@ Result SendOnce(int wpm, std::string_view message) {
     g_grid_ns = 0;
     g_late_ticks = 0;
     g_change_index.clear();
-    g_change_index.reserve(4096);
+    g_change_index.assign(4096, 0);  // touched here, so the keyer thread never faults on it
+    g_change_index.clear();
   }
   timer::SetVector(UserVector(), TimedSequencerStep);
   const std::uint64_t missed0 = timer::Stats().missed;

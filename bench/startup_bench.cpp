@@ -234,14 +234,7 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
   const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
   r.hwm_kib = StatusKiB(status, "VmHWM:");
   r.lck_kib = StatusKiB(status, "VmLck:");
-  kill(pid, SIGTERM);  // the program's one exit path
-  for (int i = 0; i < 5000; ++i) {
-    char buf[4096];
-    while (read(master, buf, sizeof buf) > 0) {
-    }
-    if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Killed: its quit is no part of the start (and a profile of the start stays clean).
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "platform/pimutex.h"
@@ -69,8 +72,23 @@ void WriterLoop() {
 
 }  // namespace
 
+// The ring's pages are made at once (MAP_POPULATE: one call, not one page
+// fault per page as it is zeroed) and are all there before the keyer thread
+// writes into them.
+SimPort::Entry* SimPort::NewRing() {
+  void* p =
+      mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return new (p) Entry[kCapacity];
+}
+
+void SimPort::RingDeleter::operator()(Entry* ring) const noexcept {
+  std::destroy_n(ring, kCapacity);
+  munmap(ring, kRingBytes);
+}
+
 SimPort::SimPort(std::uint8_t initial_value, const std::string& file, std::string* note)
-    : ring_(new Entry[kCapacity]), file_(file), last_file_value_(initial_value) {
+    : ring_(NewRing()), file_(file), last_file_value_(initial_value) {
   if (file.empty()) return;
   fd_ = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0 && note) *note = file + " cannot be opened for appending: " + std::strerror(errno);

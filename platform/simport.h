@@ -55,7 +55,12 @@ class SimPort {
   // The writes numbered from..to-1 that are still in the ring after copying.
   std::vector<ports::Change> Copy(std::uint64_t from, std::uint64_t to) const;
 
-  std::unique_ptr<Entry[]> ring_;
+  static constexpr std::size_t kRingBytes = kCapacity * sizeof(Entry);
+  static Entry* NewRing();
+  struct RingDeleter {
+    void operator()(Entry* ring) const noexcept;
+  };
+  std::unique_ptr<Entry[], RingDeleter> ring_;
   std::atomic<std::uint64_t> next_seq_{0};     // writes complete before this sequence number
   std::atomic<std::uint64_t> claimed_seq_{0};  // writes begun before this one (the entry may be torn)
   std::atomic<std::uint64_t> cleared_seq_{0};  // Recorded() starts here (foreground)
