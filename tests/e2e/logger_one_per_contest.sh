@@ -57,7 +57,8 @@ if [ "$(id -u)" = 0 ]; then
   # Permissions do not hold for root: the logger runs as an ordinary user.
   command -v setpriv >/dev/null || { echo "FAIL: setpriv is needed to run as an ordinary user"; exit 1; }
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  user_bin=$(reachable_copy)
+  reachable_copy
+  user_bin=$reachable_bin
   chmod 755 "$work"
   chmod 777 "$work/home"
   chmod 666 "$contest"/*

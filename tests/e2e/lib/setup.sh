@@ -44,15 +44,17 @@ process_tree() {
   for child in $(pgrep -P "$1"); do process_tree "$child"; done
 }
 
-# A copy of the program in a folder every user can reach, for a run as an
-# ordinary user: the build folder may sit in a folder only its owner enters.
+# Sets reachable_bin to a copy of the program in a folder every user can
+# reach, for a run as an ordinary user: the build folder may sit in a folder
+# only its owner enters. The copy goes at exit. (Not in a command
+# substitution: its exit step would be lost with the subshell.)
 reachable_copy() {
   local dir
   dir=$(mktemp -d /tmp/morlik-bin-XXXXXX)
+  at_exit "rm -rf $(printf '%q' "$dir")"
   chmod 755 "$dir"
   cp "$bin" "$dir/" && chmod 755 "$dir/$program"
-  at_exit "rm -rf $(printf '%q' "$dir")"
-  echo "$dir/$program"
+  reachable_bin=$dir/$program
 }
 
 # Ends the tmux server and waits for every process of its panes to end:
