@@ -87,7 +87,7 @@ void LoadRememberedLabels() {
   if (!failed) failed = file.ReadAll(bytes);
   file.Close();
   if (failed) {
-    FileErrorBox(name, *failed, "");
+    FileErrorBox(name, *failed, "the earlier labels are not shown");
     return;
   }
   std::string_view text(bytes);

@@ -71,7 +71,7 @@ bool g_queue_file_damaged = false;  // the last read found a damaged file
 
 // The queue's side file read in one go, under its lock; nullopt (with the
 // failure shown) when it cannot be read. No file is an empty queue.
-std::optional<sheet::QueueContents> ReadQueueFile() {
+std::optional<sheet::QueueContents> ReadQueueFile(std::string_view consequence) {
   const std::string name = QueueFileName();
   sheet::QueueContents none;
   none.state = sheet::QueueState::kWhole;
@@ -82,7 +82,7 @@ std::optional<sheet::QueueContents> ReadQueueFile() {
   if (!failed) failed = file.ReadAll(bytes);
   file.Close();
   if (failed) {
-    FileErrorBox(name, *failed, "");
+    FileErrorBox(name, *failed, consequence);
     return std::nullopt;
   }
   return sheet::ParseQueue(bytes);
@@ -131,7 +131,7 @@ void LoadQueuedLabels() {
   RemoveStaleRewrites(stem, "QSQ", 0);
   RemoveStaleRewrites(stem, "PDF", 0);
   lock.Close();
-  std::optional<sheet::QueueContents> c = ReadQueueFile();
+  std::optional<sheet::QueueContents> c = ReadQueueFile("no labels are queued from it");
   if (!c) return;
   g_queue_file_damaged = c->state == sheet::QueueState::kDamaged;
   sheet::SetQueue(std::move(c->labels));
@@ -244,7 +244,7 @@ bool QueueForSheet(const std::vector<std::string>& lines) {
 
 void WriteSheetCommand() {
   // The labels every label printer of this log queued.
-  std::optional<sheet::QueueContents> queued_now = ReadQueueFile();
+  std::optional<sheet::QueueContents> queued_now = ReadQueueFile("no sheet is written");
   if (!queued_now) return;
   const std::size_t queued = queued_now->labels.size();
   if (queued == 0) {

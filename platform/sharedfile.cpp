@@ -1,6 +1,7 @@
 // Side files shared by two programs; see sharedfile.h. Foreground only.
 #include "platform/sharedfile.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,17 +51,27 @@ std::optional<FileFailure> SharedFile::OpenForUpdate(std::string_view name, Sour
 
 std::optional<FileFailure> SharedFile::OpenForReading(std::string_view name, SourceLoc where) {
   Close();
-  if (!FileExists(name, where)) return FileFailure{dos_error::kFileNotFound, "open", ENOENT, {}};
-  handle_.OpenExisting(name, dosfile_detail::Access::kRead, false, where);
+  const std::optional<WritePlace> place = FileExists(name, where) ? WritePlaceOf(name, where) : std::nullopt;
+  if (!place) return FileFailure{dos_error::kFileNotFound, "open", ENOENT, {}};
+  const std::string path = place->folder + "/" + place->entry;
+  read_fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (read_fd_ < 0) return FailureNow("open", IoKind::kOpen);
+  struct stat st {};
+  if (fstat(read_fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Close();
+    return FileFailure{dos_error::kAccessDenied, "open", 0, "it is no regular file"};
+  }
   return Lock(false);
 }
 
 std::optional<FileFailure> SharedFile::Lock(bool exclusive) {
   for (int waited = 0;; waited += kLockStepMs) {
-    if (flock(handle_.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return std::nullopt;
+    if (flock(Fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return std::nullopt;
     if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) {
       const int error = errno;
       handle_.Abandon();
+      if (read_fd_ >= 0) close(read_fd_);
+      read_fd_ = -1;
       return FileFailure{dos_error::kAccessDenied, "lock", error,
                          error == EWOULDBLOCK ? "another program keeps it locked" : ""};
     }
@@ -71,7 +82,7 @@ std::optional<FileFailure> SharedFile::Lock(bool exclusive) {
 
 std::uint64_t SharedFile::Size() const {
   struct stat st {};
-  if (!handle_.is_open() || fstat(handle_.fd(), &st) != 0) return 0;
+  if (!IsOpen() || fstat(Fd(), &st) != 0) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -79,7 +90,7 @@ std::optional<FileFailure> SharedFile::Read(std::uint64_t offset, std::size_t co
   bytes.assign(count, '\0');
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = pread(handle_.fd(), bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+    const ssize_t n = pread(Fd(), bytes.data() + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FailureNow("read", IoKind::kRead);
     if (n == 0) break;
@@ -110,6 +121,8 @@ std::optional<FileFailure> SharedFile::ReplaceTail(std::uint64_t offset, std::st
 }
 
 void SharedFile::Close() {
+  if (read_fd_ >= 0) close(read_fd_);
+  read_fd_ = -1;
   if (!handle_.is_open()) return;
   // In place: nothing to rename; a new file's entry is flushed to disk. Closing drops the lock.
   const auto ignored = handle_.TryCommit();  // a failed directory flush: the bytes are on disk

@@ -35,8 +35,7 @@ class SharedFile {
 
   // For changes: the file is created when missing (through the write gate).
   std::optional<FileFailure> OpenForUpdate(std::string_view name, SourceLoc where = SourceLoc::current());
-  // For reading an existing regular file (error 2 when there is none; a file
-  // that cannot be opened for reading ends the program like any read).
+  // For reading an existing regular file (error 2 when there is none).
   std::optional<FileFailure> OpenForReading(std::string_view name, SourceLoc where = SourceLoc::current());
 
   std::uint64_t Size() const;
@@ -50,12 +49,14 @@ class SharedFile {
 
   // Gives the lock back.
   void Close();
-  bool IsOpen() const { return handle_.is_open(); }
+  bool IsOpen() const { return read_fd_ >= 0 || handle_.is_open(); }
 
  private:
   std::optional<FileFailure> Lock(bool exclusive);
+  int Fd() const { return read_fd_ >= 0 ? read_fd_ : handle_.fd(); }
 
-  dosfile_detail::Handle handle_;
+  dosfile_detail::Handle handle_;  // for changes
+  int read_fd_ = -1;               // for reading
 };
 
 }  // namespace platform
