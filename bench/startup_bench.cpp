@@ -10,14 +10,15 @@
 //     CPU time of all its threads (schedstat), wall time from fork, and the
 //     peak and locked memory (VmHWM, VmLck) at that moment.
 //
-//   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME] [--ports TEXT]
+//   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME] [--ports TEXT] [--map]
 //
 // --program: the logger (default: ../morlik beside this bench's folder);
 // --runs: starts of the real program (default 20); --user: start it as that
 // user (from root; RLIMIT_MEMLOCK as a user's login gives it, 8 MiB), with
 // real-time priority and memory locking as that user gets them; --ports: the
 // real program's port file instead of "COM1=sim" and "LPT1=sim" (each
-// simulated port keeps a 1 MiB record of its changes), e.g. "# none".
+// simulated port keeps a 1 MiB record of its changes), e.g. "# none"; --map:
+// the resident memory per mapping at the last start's first key wait.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -180,6 +182,7 @@ struct RealStart {
   double cpu_ms = 0, wall_ms = 0;
   long hwm_kib = 0, lck_kib = 0;
   std::string error;
+  std::string smaps;  // the memory map at the first key wait
 };
 
 RealStart StartOnce(const std::string& program, const std::filesystem::path& here, const passwd* user) {
@@ -234,6 +237,7 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
   const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
   r.hwm_kib = StatusKiB(status, "VmHWM:");
   r.lck_kib = StatusKiB(status, "VmLck:");
+  r.smaps = ReadFile("/proc/" + std::to_string(pid) + "/smaps");
   // Killed: its quit is no part of the start (and a profile of the start stays clean).
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -241,11 +245,39 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
   return r;
 }
 
+// Resident memory per mapped file (anonymous mappings by their address), largest first.
+void PrintResident(const std::string& smaps) {
+  std::vector<std::pair<long, std::string>> rows;
+  std::istringstream in(smaps);
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.find('-') < line.find(' ') && line.find(' ') != std::string::npos && !std::isupper(line[0])) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, dev, inode;
+      fields >> range >> perms >> offset >> dev >> inode;
+      std::getline(fields >> std::ws, name);
+      if (name.empty()) name = "anonymous " + range;
+    } else if (line.rfind("Rss:", 0) == 0) {
+      const long kib = std::atol(line.c_str() + 4);
+      auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.second == name; });
+      if (at == rows.end())
+        rows.emplace_back(kib, name);
+      else
+        at->first += kib;
+    }
+  }
+  std::sort(rows.rbegin(), rows.rend());
+  for (const auto& [kib, what] : rows)
+    if (kib >= 64) std::printf("    %6ld KiB  %s\n", kib, what.c_str());
+}
+
 void Print(const char* what, std::vector<double> v, const char* unit) {
   std::sort(v.begin(), v.end());
   std::printf("  %-28s median %8.2f  min %8.2f  max %8.2f %s\n", what, v[v.size() / 2], v.front(), v.back(),
               unit);
 }
+
+bool g_show_map = false;
 
 int RunRealProgram(const std::string& program, int runs, const char* user_name, const char* ports) {
   const passwd* user = nullptr;
@@ -259,6 +291,7 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
               program.c_str(), runs, user ? " as " : "", user ? user_name : "",
               ports ? ports : "COM1=sim LPT1=sim", load[0], load[1], load[2]);
   std::vector<double> cpu, wall, hwm, lck;
+  std::string last_smaps;
   for (int run = 0; run < runs; ++run) {
     const std::filesystem::path here =
         Files().parent_path() / ("morlik-real-" + std::to_string(getpid()) + "-" + std::to_string(run));
@@ -279,6 +312,7 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
       return 1;
     }
     cpu.push_back(r.cpu_ms);
+    last_smaps = r.smaps;
     wall.push_back(r.wall_ms);
     hwm.push_back(static_cast<double>(r.hwm_kib) / 1024.0);
     lck.push_back(static_cast<double>(r.lck_kib) / 1024.0);
@@ -287,6 +321,10 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
   Print("wall, fork to first key wait", wall, "ms");
   Print("peak RSS (VmHWM)", hwm, "MiB");
   Print("locked (VmLck)", lck, "MiB");
+  if (g_show_map) {
+    std::printf("  resident at the first key wait (last start):\n");
+    PrintResident(last_smaps);
+  }
   return 0;
 }
 
@@ -309,6 +347,8 @@ int main(int argc, char** argv) {
       user = argv[++i];
     else if (a == "--ports" && i + 1 < argc)
       ports = argv[++i];
+    else if (a == "--map")
+      g_show_map = true;
     else
       rest.push_back(argv[i]);
   }
