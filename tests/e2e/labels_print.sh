@@ -78,8 +78,9 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 [ -s "$out" ] || { cat "$work/cups/log/error_log"; fail "the CUPS queue wrote no job"; }
-sleep 0.3
 want=$(printf '\033@\017'; label PA1AA 1207 1296; echo x)
+job_whole() { [ "$want" = "$(cat "$out"; echo x)" ]; }
+wait_until 5 job_whole
 got=$(cat "$out"; echo x)
 [ "$want" = "$got" ] || { echo "job:"; od -c "$out" | head -20; fail "the queue's output is not the label byte for byte"; }
 [ "$(screen | grep -cF '<--QSL')" = 2 ] || fail "two QSOs should show <--QSL"
