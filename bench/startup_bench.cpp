@@ -180,7 +180,7 @@ bool WaitsForAKey(pid_t pid) {
 
 struct RealStart {
   double cpu_ms = 0, wall_ms = 0;
-  long hwm_kib = 0, lck_kib = 0;
+  long hwm_kib = 0, lck_kib = 0, pss_kib = 0;
   std::string error;
   std::string smaps;  // the memory map at the first key wait
 };
@@ -238,6 +238,8 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
   r.hwm_kib = StatusKiB(status, "VmHWM:");
   r.lck_kib = StatusKiB(status, "VmLck:");
   r.smaps = ReadFile("/proc/" + std::to_string(pid) + "/smaps");
+  // Shared library pages count whole in RSS; the proportional set shares them out.
+  r.pss_kib = StatusKiB(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Pss:");
   // Killed: its quit is no part of the start (and a profile of the start stays clean).
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -290,7 +292,7 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
   std::printf("real program %s, %d starts%s%s, ports \"%s\" (load average %.2f %.2f %.2f):\n",
               program.c_str(), runs, user ? " as " : "", user ? user_name : "",
               ports ? ports : "COM1=sim LPT1=sim", load[0], load[1], load[2]);
-  std::vector<double> cpu, wall, hwm, lck;
+  std::vector<double> cpu, wall, hwm, lck, pss;
   std::string last_smaps;
   for (int run = 0; run < runs; ++run) {
     const std::filesystem::path here =
@@ -316,11 +318,13 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
     wall.push_back(r.wall_ms);
     hwm.push_back(static_cast<double>(r.hwm_kib) / 1024.0);
     lck.push_back(static_cast<double>(r.lck_kib) / 1024.0);
+    pss.push_back(static_cast<double>(r.pss_kib) / 1024.0);
   }
   Print("CPU, exec to first key wait", cpu, "ms");
   Print("wall, fork to first key wait", wall, "ms");
   Print("peak RSS (VmHWM)", hwm, "MiB");
   Print("locked (VmLck)", lck, "MiB");
+  Print("proportional (Pss)", pss, "MiB");
   if (g_show_map) {
     std::printf("  resident at the first key wait (last start):\n");
     PrintResident(last_smaps);
