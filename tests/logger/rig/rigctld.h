@@ -97,11 +97,30 @@ class Rigctld {
   int port() const { return port_; }
 
   // Starts the daemon with the dummy rig on port (a free one when 0).
+  // A free port can be taken by another test between the pick and the
+  // daemon's bind; then the daemon ends while the port still accepts, so the
+  // daemon must be alive once the port answers, or a new port is tried.
   bool Start(int port = 0) {
-    port_ = port != 0 ? port : FreePort();
-    pid_ = Spawn({FindTool("rigctld"), "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
-    if (pid_ < 0) return false;
-    return Eventually([&] { return Accepts(port_); }, std::chrono::seconds(10));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = port != 0 ? port : FreePort();
+      pid_ = Spawn({FindTool("rigctld"), "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
+      if (pid_ < 0) return false;
+      if (Eventually([&] { return Accepts(port_) || !Alive(); }, std::chrono::seconds(10))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a failed bind ends it by then
+        if (Alive()) return true;
+      }
+      Stop();
+      if (port != 0) return false;
+    }
+    return false;
+  }
+  bool Alive() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) {
+      pid_ = -1;  // ended (and reaped) or never started
+      return false;
+    }
+    return true;
   }
   void Stop() {
     if (pid_ <= 0) return;
