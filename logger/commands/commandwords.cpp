@@ -117,6 +117,8 @@ void WriteResults(std::string_view) { WriteResultFile(); }
 void WriteCabrillo(std::string_view) { ExportCabrillo(); }
 void WriteStationAdif(std::string_view) { ExportStationAdif(); }
 void WriteStationCabrillo(std::string_view) { ExportStationCabrillo(); }
+void PrintStationLogWord(std::string_view) { PrintStationLog(); }
+void WriteStationResults(std::string_view) { WriteStationResultFile(); }
 
 void ToggleFixPrefix(std::string_view) {
   g_fix_prefix = !g_fix_prefix;
@@ -398,8 +400,10 @@ constexpr Word kWords[] = {
     {"NET", Match::kExact, Outcome::kRefillWhenFixed, ShowNetwork},
     {"ADIF/ALL", Match::kExact, Outcome::kDone, WriteStationAdif},
     {"CABRILLO/ALL", Match::kExact, Outcome::kRefillWhenFixed, WriteStationCabrillo},
+    {"PRINTLOG/ALL", Match::kExact, Outcome::kRefillWhenFixed, PrintStationLogWord},
+    {"LOG/RES/ALL", Match::kExact, Outcome::kRefillWhenFixed, WriteStationResults},
 };
-static_assert(std::size(kWords) == 24, "one row per command word");
+static_assert(std::size(kWords) == 26, "one row per command word");
 
 constexpr bool Matches(const Word& w, std::string_view text) {
   switch (w.match) {

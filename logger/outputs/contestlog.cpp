@@ -48,7 +48,7 @@ class Page {
   std::string& file_;
 };
 
-void SummarySheet(Page& p, int year, int month, int day) {
+void SummarySheet(Page& p, int year, int month, int day, const std::string& operator_text) {
   const ContestParameters& par = Params();
   const std::string mode(par.ContestModeText.view());
   p.Lines(6);
@@ -57,7 +57,7 @@ void SummarySheet(Page& p, int year, int month, int day) {
   p.Line("       C  A  L  L       :  " + par.StationCall.str());
   p.Line("      ===============================");
   p.Line("       M O D E          :  " + mode);
-  p.Line("       OPERATOR         :  " + par.OperatorText.str());
+  p.Line("       OPERATOR         :  " + operator_text);
   p.Line("       HOME ADRESS      :  " + par.HomeAddress.str());
   p.Line("       PORTABLE ADRESS  :  " + par.PortableAddress.str());
   p.Line("       C L A S S        :  " + par.ContestClass.str() + " " + mode);
@@ -105,36 +105,27 @@ void MultiplierCheckList(Page& p, int qsos, int pages) {
   p.Line();
 }
 
-void LogPageHead(Page& p, int page, int pages) {
+void LogPageHead(Page& p, const PrintedLog& log, int page, int pages) {
   p.Head(page, pages);
   p.Lines(2);
-  p.Line("   Nr    DATE     UTC MODE  CALL          BAND RS  RR PR P MUL");
-  p.Line(kDashes);
+  p.Line(log.head);
+  p.Line(log.rule);
 }
 
-std::string LogLine(const QsoRecord& r) {
-  std::string line = " ";
-  line.append(r.Nr.view()).append("  ").append(DateDashed(r.Date.view())).append("  ");
-  line.append(r.Utc.view()).append("  ").append(r.Mode.view()).append("  ").append(PadCall(r.Call.view()));
-  line.append(" ").append(r.Band.view()).append(" ").append(r.Rs.view()).append(" ").append(r.Rr.view());
-  line.append(" ").append(r.Prov.view()).append(" ").append(std::to_string(r.Points)).append(" ");
-  line.append(r.Mult.view());
-  return line;
-}
-
-void LogPages(Page& p, int qsos, int lines_per_page, int pages) {
+void LogPages(Page& p, const PrintedLog& log, int lines_per_page, int pages) {
   int page = 3;
-  LogPageHead(p, page, pages);
-  for (int q = 1; q <= qsos; ++q) {
-    p.Line(LogLine(Slot(static_cast<std::uint16_t>(q))));
-    if (q % lines_per_page == 0) {
-      p.Line(kDashes);
+  LogPageHead(p, log, page, pages);
+  int q = 0;
+  for (const std::string& line : log.lines) {
+    p.Line(line);
+    if (++q % lines_per_page == 0) {
+      p.Line(log.rule);
       p.Break();
       p.Line();
-      LogPageHead(p, ++page, pages);
+      LogPageHead(p, log, ++page, pages);
     }
   }
-  p.Line(kDashes);
+  p.Line(log.rule);
 }
 
 void WriteCertificate() {
@@ -210,23 +201,46 @@ int ParseLinesPerPage(std::string_view typed) {
   return value && *value >= kMinLinesPerPage && *value <= kMaxLinesPerPage ? static_cast<int>(*value) : 0;
 }
 
-void WriteContestLog(std::string& file) {
+std::string ContestLogLine(std::string_view nr, const QsoRecord& r) {
+  std::string line = " ";
+  line.append(nr).append("  ").append(DateDashed(r.Date.view())).append("  ");
+  line.append(r.Utc.view()).append("  ").append(r.Mode.view()).append("  ").append(PadCall(r.Call.view()));
+  line.append(" ").append(r.Band.view()).append(" ").append(r.Rs.view()).append(" ").append(r.Rr.view());
+  line.append(" ").append(r.Prov.view()).append(" ").append(std::to_string(r.Points)).append(" ");
+  line.append(r.Mult.view());
+  return line;
+}
+
+PrintedLog OwnPrintedLog() {
+  PrintedLog log;
+  log.operator_text = Params().OperatorText.str();
+  log.head = "   Nr    DATE     UTC MODE  CALL          BAND RS  RR PR P MUL";
+  log.rule = kDashes;
+  for (std::uint16_t q = 1; q < NextQso(); ++q)
+    log.lines.push_back(ContestLogLine(Slot(q).Nr.view(), Slot(q)));
+  return log;
+}
+
+void WriteContestLog(std::string& file, const PrintedLog& log) {
   int year = 0, month = 0, day = 0, day_of_week = 0;
   GetDate(year, month, day, day_of_week);
-  const int qsos = NextQso() - 1;
+  const int qsos = static_cast<int>(log.lines.size());
   const int lines_per_page =
       g_answers.LinesPerPage >= kMinLinesPerPage ? g_answers.LinesPerPage : kMinLinesPerPage;
   const int pages = PageCount(qsos, lines_per_page);
   Page p(file);
-  SummarySheet(p, year, month, day);
+  SummarySheet(p, year, month, day, log.operator_text);
   MultiplierCheckList(p, qsos, pages);
-  LogPages(p, qsos, lines_per_page, pages);
+  LogPages(p, log, lines_per_page, pages);
 }
 
-bool PrintContestLog() {
+void WriteContestLog(std::string& file) { WriteContestLog(file, OwnPrintedLog()); }
+
+bool PrintContestLog(const std::string& name, PrintedLog (*build)()) {
   if (!RunDialog()) return false;  // Esc: nothing written, nothing shown
-  const std::string name = ContestFileName(".FIL");
   std::string file;
-  WriteContestLog(file);
+  WriteContestLog(file, build());
   return WriteOutputFile(name, file, "Contest log", "Contest log OK -> " + name + " !");
 }
+
+bool PrintContestLog() { return PrintContestLog(ContestFileName(".FIL"), OwnPrintedLog); }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "contest/qsorecord.h"
 #include "contest/shortstring.h"
 
 // The dialog's answers; empty and 0 until the first PRINTLOG.
@@ -40,6 +42,24 @@ std::string DateDashed(std::string_view ddmmyy);
 // allowed) from 30 to 70, or 0 for anything else.
 int ParseLinesPerPage(std::string_view typed);
 
+// What a printed log lists: the summary sheet's operator, the log pages'
+// column head and the dashed rule under it and after the last QSO, and one
+// line per QSO. The multiplier check list and the totals are the tallies'.
+struct PrintedLog {
+  std::string operator_text;
+  std::string head;
+  std::string rule;
+  std::vector<std::string> lines;
+};
+
+// A QSO's line of the log pages, with nr (4 characters) as its number.
+std::string ContestLogLine(std::string_view nr, const QsoRecord& r);
+// The own log's: the set-up's operator, QSOs 1..NextQso - 1.
+PrintedLog OwnPrintedLog();
+
+// Appends the whole layout of log to file: its QSO lines, the contest
+// parameters, the tallies, PrintLogSettings() and the computer's date.
+void WriteContestLog(std::string& file, const PrintedLog& log);
 // Appends the whole layout to file: the log store's QSOs 1..NextQso - 1, the
 // contest parameters, the tallies, PrintLogSettings() and the computer's
 // date (the year of the title and the date above the signature).
@@ -50,3 +70,5 @@ void WriteContestLog(std::string& file);
 // reason (the earlier file stays). Esc at any prompt of the dialog leaves it
 // with nothing written or shown. Returns whether the file was written.
 bool PrintContestLog();
+// The same for the log that build makes, written as name.
+bool PrintContestLog(const std::string& name, PrintedLog (*build)());

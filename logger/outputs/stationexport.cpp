@@ -10,7 +10,9 @@
 #include "logger/log/stationlog.h"
 #include "logger/outputs/adif.h"
 #include "logger/outputs/cabrillo.h"
+#include "logger/outputs/contestlog.h"
 #include "logger/outputs/outputfile.h"
+#include "logger/outputs/resultfile.h"
 #include "logger/rules/scoring.h"
 #include "toolkit/utility.h"
 
@@ -31,6 +33,13 @@ std::string OperatorsLine(const std::string& letters, std::string_view own_call)
   std::string line;
   for (const std::string& op : ops) line += (line.empty() ? "" : " ") + op;
   return line;
+}
+
+// "0007": the number a computer gave its QSO, as the log stores it.
+std::string FourDigits(std::uint16_t nr) {
+  std::string text = std::to_string(nr);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+  return text;
 }
 
 bool NoNetwork() {
@@ -113,4 +122,34 @@ bool ExportStationAdif() {
 bool ExportStationCabrillo() {
   if (NoNetwork()) return false;
   return WriteOutputFile(ContestName() + "-ALL.CBR", StationCabrilloText(), "Cabrillo");
+}
+
+PrintedLog StationPrintedLog() {
+  PrintedLog log;
+  log.operator_text = OperatorsLine(StationLetters(), Params().StationCall.view());
+  // The own layout with the computer's letter after the number.
+  constexpr std::size_t kAfterNr = 5;
+  log.head = "   Nr S    DATE     UTC MODE  CALL          BAND RS  RR PR P MUL";
+  log.rule = " " + std::string(64, '-');
+  for (const StationExportQso& q : StationQsosInOrder())
+    log.lines.push_back(
+        ContestLogLine(FourDigits(q.nr), *q.record).insert(kAfterNr, std::string(" ") + q.letter));
+  return log;
+}
+
+std::string StationResultText() {
+  std::string text;
+  std::uint16_t q = 0;
+  for (const StationExportQso& s : StationQsosInOrder()) text += ResultLine(++q, *s.record) + "\r\n";
+  return text;
+}
+
+bool PrintStationLog() {
+  if (NoNetwork()) return false;
+  return PrintContestLog(ContestName() + "-ALL.FIL", StationPrintedLog);
+}
+
+bool WriteStationResultFile() {
+  if (NoNetwork()) return false;
+  return WriteOutputFile(ContestName() + "-ALL.RES", StationResultText(), "Result file");
 }

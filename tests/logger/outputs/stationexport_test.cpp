@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "logger/log/note.h"
 #include "logger/log/stationlog.h"
+#include "logger/outputs/contestlog.h"
+#include "logger/outputs/resultfile.h"
 #include "tests/logger/outputs/outputs_fixture.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -64,17 +68,91 @@ TEST_F(StationExport, CabrilloMergesEveryComputerInTimeOrderWithItsTransmitter) 
   EXPECT_TRUE(text.ends_with("END-OF-LOG:\r\n"));
 }
 
+// A own QSO between two of the others', as the merged outputs order them.
+class StationSheets : public StationExport {
+ protected:
+  void SetUp() override {
+    StationExport::SetUp();
+    Log({"PA1OWN", "060626", "1205"}).Nr = "0001";
+    Other('A', 7, "1200", "PA2AAA");
+    Other('C', 1, "1210", "PA4CCC/QRP");
+    station::NoteOperator('A', "PA3 AAA");
+    RecountStation();
+    PrintLogSettings().LinesPerPage = 30;
+  }
+};
+
+TEST_F(StationSheets, PrintedLogHasEveryComputerInTimeOrderWithItsLetterAndTheOwnLogStaysAsItWas) {
+  std::string own_before;
+  WriteContestLog(own_before);
+  std::string file;
+  WriteContestLog(file, StationPrintedLog());
+  const char* const in_order[] = {
+      "       OPERATOR         :  PA3AAA PA3BBB\r\n",
+      "                           PAGE : 2 of 3\r\n",
+      "       NR OF QSO        :  3\r\n",
+      "       CLAIMED SCORE    :  ",
+      "                           PAGE : 3 of 3\r\n\r\n\r\n"
+      "   Nr S    DATE     UTC MODE  CALL          BAND RS  RR PR P MUL\r\n"
+      " ----------------------------------------------------------------\r\n"
+      " 0007 A  06-06-26  1200  CW   PA2AAA         40  599 579 UT 1 \r\n"
+      " 0001 B  06-06-26  1205  CW   PA1OWN         20  599 599 NH 1 NH\r\n"
+      " 0001 C  06-06-26  1210  CW   PA4CCC/QRP     40  599 579 UT 1 \r\n"
+      " ----------------------------------------------------------------\r\n",
+  };
+  std::size_t at = 0;
+  for (const char* part : in_order) {
+    const std::size_t found = file.find(part, at);
+    ASSERT_NE(std::string::npos, found) << "missing or out of order: " << part << "\n" << file;
+    at = found + 1;
+  }
+  EXPECT_TRUE(file.ends_with(" ----------------------------------------------------------------\r\n"));
+  EXPECT_NE(std::string::npos, file.find("       CLAIMED SCORE    :  " + std::to_string(Score()) + "\r\n"));
+
+  std::string own_after;
+  WriteContestLog(own_after);
+  EXPECT_EQ(own_before, own_after);
+  EXPECT_EQ(std::string::npos, own_after.find("PA2AAA")) << "the own log lists the own QSOs only";
+  EXPECT_NE(std::string::npos, own_after.find("       OPERATOR         :  PA3BBB\r\n"));
+}
+
+TEST_F(StationSheets, ResultFileKeepsItsLayoutNumberedInTheStationsOrder) {
+  const std::string own = ResultText();
+  EXPECT_EQ(ResultLine(1, Slot(1)) + "\r\n", own) << "the own result file: the own QSO only";
+  EXPECT_EQ(
+      "06/06/26 1200    1 40  CW   PA2AAA         579\r\n"
+      "06/06/26 1205    2 20  CW   PA1OWN         599\r\n"
+      "06/06/26 1210    3 40  CW   PA4CCC/QRP     579\r\n",
+      StationResultText());
+}
+
 TEST_F(StationExport, FilesAreWrittenBesideTheOwnOnesAndOnlyWithANetwork) {
   Log({"PA1OWN"});
   Other('A', 1, "1100", "PA2AAA");
   ASSERT_TRUE(ExportStationAdif());
   ASSERT_TRUE(ExportStationCabrillo());
-  const std::string adif = testdir::ReadBytes("TEST-ALL.ADI");
-  EXPECT_LT(adif.find("PA2AAA"), adif.find("PA1OWN"));
-  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST-ALL.CBR").find("PA2AAA"));
+  ASSERT_TRUE(WriteStationResultFile());
+  EXPECT_EQ(" CONVERSION READY -> TEST-ALL.RES ! ", Note(36));
+  headless::Type("IC-7300\rGP VERTICAL\r40\r");
+  bool printed = false;
+  EXPECT_EQ("returned", headless::Run([&] { printed = PrintStationLog(); }).message);
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(" CONTEST LOG OK -> TEST-ALL.FIL ! ", Note(34));
+  for (const char* name : {"TEST-ALL.ADI", "TEST-ALL.CBR", "TEST-ALL.FIL", "TEST-ALL.RES"}) {
+    const std::string text = testdir::ReadBytes(name);
+    EXPECT_LT(text.find("PA2AAA"), text.find("PA1OWN")) << name;
+  }
+  EXPECT_NE(std::string::npos, testdir::ReadBytes("TEST-ALL.FIL").find("       TX/RX    : IC-7300\r\n"));
+  for (const char* name : {"TEST.ADI", "TEST.CBR", "TEST.FIL", "TEST.RES"})
+    EXPECT_FALSE(testdir::ReadBytes(name).size()) << name << " is not written by the station words";
+
   station::Reset();
-  EXPECT_FALSE(ExportStationCabrillo());
-  EXPECT_EQ(" NO STATION NETWORK", Note(19));
+  for (bool (*word)() : {ExportStationAdif, ExportStationCabrillo, PrintStationLog, WriteStationResultFile}) {
+    ShowNote(kNoteRow, "-");
+    EXPECT_FALSE(word());
+    EXPECT_EQ(" NO STATION NETWORK", Note(19));
+  }
+  EXPECT_EQ(0, PopupDepth()) << "no dialog without a network";
 }
 
 }  // namespace
