@@ -48,6 +48,7 @@ test_packages=(
   rtkit polkitd                                                # the RealtimeKit daemon and its authority, run privately by its test
   lintian                                                      # checks the Debian package
   mosquitto-clients                                            # station network tests: mosquitto_pub and mosquitto_sub play the other computers
+  openssl                                                      # station network TLS test: its own authority and broker certificate
 )
 
 packages=("${build_packages[@]}")

@@ -9,6 +9,7 @@
 #include <mosquitto.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/pimutex.h"
 #include "platform/threadsafety.h"
@@ -23,7 +24,8 @@ namespace {
 #define MORLIK_MOSQUITTO_CALLS(X)                                                                     \
   X(mosquitto_connack_string) X(mosquitto_connect_async) X(mosquitto_connect_callback_set)            \
   X(mosquitto_destroy) X(mosquitto_disconnect) X(mosquitto_disconnect_callback_set)                  \
-  X(mosquitto_int_option) X(mosquitto_lib_init) X(mosquitto_loop_start) X(mosquitto_loop_stop)       \
+  X(mosquitto_int_option) X(mosquitto_lib_init) X(mosquitto_log_callback_set) X(mosquitto_loop_start) \
+  X(mosquitto_loop_stop)                                                                              \
   X(mosquitto_max_inflight_messages_set) X(mosquitto_message_callback_set) X(mosquitto_new)           \
   X(mosquitto_publish) X(mosquitto_publish_callback_set) X(mosquitto_reconnect_delay_set)             \
   X(mosquitto_strerror) X(mosquitto_subscribe) X(mosquitto_tls_set) X(mosquitto_username_pw_set)      \
@@ -143,6 +145,33 @@ void OnPublish(mosquitto*, void* obj, int mid) {
   Hand(c, [mid](Events& e) { e.acked.push_back(mid); });
 }
 
+// The library tells of a failed TLS handshake (an untrusted certificate, a
+// broker that speaks no TLS) only in its log, and then tries again as if
+// nothing were wrong: such an error while not connected is the link's
+// problem, so the note line says why no connection comes.
+std::string TlsProblem(std::string_view text) {
+  if (text.find("certificate verify failed") != std::string_view::npos) return "untrusted certificate";
+  if (text.find("OpenSSL") != std::string_view::npos || text.find("TLS") != std::string_view::npos ||
+      text.find("SSL") != std::string_view::npos)
+    return "TLS failed";
+  return "";
+}
+
+void OnLog(mosquitto*, void* obj, int level, const char* text) {
+  if (level != MOSQ_LOG_ERR || text == nullptr) return;
+  const std::string problem = TlsProblem(text);
+  if (problem.empty()) return;
+  auto* c = static_cast<Client*>(obj);
+  {
+    platform::PiLock guard(c->shared.lock);
+    Events& e = c->shared.events;
+    if (e.link == Link::kUp) return;
+    e.link = Link::kDown;
+    e.problem = problem;
+  }
+  wakeup::Wake();
+}
+
 std::string LibError(int rc) {
   if (rc == MOSQ_ERR_ERRNO) return "system error";
   return Lib().mosquitto_strerror(rc);
@@ -167,6 +196,7 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
   Lib().mosquitto_disconnect_callback_set(c->mosq, OnDisconnect);
   Lib().mosquitto_message_callback_set(c->mosq, OnMessage);
   Lib().mosquitto_publish_callback_set(c->mosq, OnPublish);
+  Lib().mosquitto_log_callback_set(c->mosq, OnLog);
   Lib().mosquitto_reconnect_delay_set(c->mosq, kReconnectMinSeconds, kReconnectMaxSeconds, false);
   Lib().mosquitto_max_inflight_messages_set(c->mosq, kMaxInflight);
   Lib().mosquitto_int_option(c->mosq, MOSQ_OPT_TCP_NODELAY, 1);
@@ -174,13 +204,16 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
   if (!settings.user.empty())
     rc = Lib().mosquitto_username_pw_set(c->mosq, settings.user.c_str(),
                                          password.empty() ? nullptr : password.c_str());
-  if (rc == MOSQ_ERR_SUCCESS && settings.tls)
+  bool ca_unread = false;
+  if (rc == MOSQ_ERR_SUCCESS && settings.tls) {
     rc = Lib().mosquitto_tls_set(c->mosq, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ca_unread = rc == MOSQ_ERR_INVAL;  // it checks only that it can open the file here
+  }
   if (rc == MOSQ_ERR_SUCCESS)
     rc = Lib().mosquitto_will_set(c->mosq, will.topic.c_str(), static_cast<int>(will.payload.size()),
                                   will.payload.data(), 1, true);
   if (rc != MOSQ_ERR_SUCCESS) {
-    *why = LibError(rc);
+    *why = ca_unread ? "NETCA file cannot be read" : LibError(rc);
     Lib().mosquitto_destroy(c->mosq);
     delete c;
     return false;

@@ -45,6 +45,11 @@ class Broker {
   }
   ~Broker() { Stop(); }
   int port() const { return port_; }
+  // TLS on the listener from the next Start: the server's certificate
+  // chain and key (PEM files).
+  void UseTls(const std::filesystem::path& cert, const std::filesystem::path& key) {
+    tls_ = "certfile " + cert.string() + "\nkeyfile " + key.string() + "\n";
+  }
 
   // Starts on port (a free one when 0), keeping what the folder holds.
   bool Start(int port = 0) {
@@ -54,7 +59,7 @@ class Broker {
     std::ofstream out(conf);
     const passwd* me = getpwuid(getuid());
     out << "listener " << port_ << " 127.0.0.1\n"
-        << "allow_anonymous true\n"
+        << tls_ << "allow_anonymous true\n"
         << "persistence true\n"
         << "persistence_location " << dir_.string() << "/\n"
         << "autosave_interval 60\n"
@@ -125,6 +130,7 @@ class Broker {
   std::filesystem::path dir_;
   int port_ = 0;
   pid_t pid_ = -1;
+  std::string tls_;
 };
 
 }  // namespace brokertest

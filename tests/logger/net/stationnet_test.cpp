@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "logger/app/startup.h"
@@ -239,6 +240,68 @@ TEST_F(StationNet, APasswordFileOthersMayReadIsRefusedAndNeverShown) {
   EXPECT_NE(std::string::npos, headless::Dump().find("NET OFF: PASSWORD FILE REFUSED")) << headless::Dump();
   for (const std::string& line : notes::ThisRun()) EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
   EXPECT_EQ(std::string::npos, headless::Dump().find("S3CRET"));
+}
+
+}  // namespace
+
+namespace {
+
+// openssl in dir: a certificate authority and a server certificate it
+// signed for 127.0.0.1, and a second authority that signed nothing here.
+bool MakeCertificates(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const std::string ssl = testtools::FindTool("openssl"), d = "'" + dir.string() + "/";
+  const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2";
+  const std::string quiet = " >/dev/null 2>&1";
+  testdir::WriteBytes((dir / "san.cnf").string(), "subjectAltName=IP:127.0.0.1\n");
+  const std::string steps[] = {
+      ssl + " req -x509" + key + " -subj /CN=station-ca -keyout " + d + "ca.key' -out " + d + "ca.crt'",
+      ssl + " req -x509" + key + " -subj /CN=other-ca -keyout " + d + "other.key' -out " + d + "other.crt'",
+      ssl + " req" + key + " -subj /CN=127.0.0.1 -keyout " + d + "server.key' -out " + d + "server.csr'",
+      ssl + " x509 -req -days 2 -in " + d + "server.csr' -CA " + d + "ca.crt' -CAkey " + d +
+          "ca.key' -CAcreateserial -extfile " + d + "san.cnf' -out " + d + "server.crt'",
+  };
+  for (const std::string& step : steps)
+    if (std::system((step + quiet).c_str()) != 0) return false;
+  return true;
+}
+
+TEST_F(StationNet, TlsWithTheBrokersAuthorityConnectsAndAWrongOneIsRefusedWithANote) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  if (testtools::FindTool("openssl").empty()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "openssl missing";
+    GTEST_SKIP() << "openssl missing (scripts/install-deps.sh)";
+  }
+  const std::filesystem::path tls = dir_ / "tls";
+  ASSERT_TRUE(MakeCertificates(tls));
+  broker_->UseTls(tls / "server.crt", tls / "server.key");
+  ASSERT_TRUE(broker_->Start());
+  settings_.tls = true;
+
+  // The right authority: the claim goes out and comes back, a QSO is taken.
+  settings_.ca_file = (tls / "ca.crt").string();
+  LogOwn("PA0BBB", "UT");
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && net::ToSend() == 0; })) << headless::Dump();
+  net::ResetNetwork();
+
+  // Another authority: no connection, a note that says why, logging goes on.
+  settings_.ca_file = (tls / "other.crt").string();
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kDown; })) << headless::Dump();
+  LogOwn("PA0BCB", "DR");
+  for (int i = 0; i < 20; ++i) net::ServiceNetwork();
+  EXPECT_EQ(2u, net::ToSend()) << "a new start publishes every QSO again; both wait";
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET DOWN: UNTRUSTED CERTIFICATE")) << headless::Dump();
+  EXPECT_TRUE(Noted("station network: NET down: untrusted certificate"));
+  net::ResetNetwork();
+
+  // A CA file that is not there: no network, said at once.
+  settings_.ca_file = (tls / "missing.crt").string();
+  Start();
+  EXPECT_TRUE(Noted("station network: NETCA file cannot be read"));
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET OFF: NETCA FILE CANNOT BE READ"))
+      << headless::Dump();
 }
 
 }  // namespace
