@@ -226,8 +226,20 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
   // there until the broker answers, so a broker that is not there yet is no
   // failure.
   rc = Lib().mosquitto_loop_start(c->mosq);
-  if (rc == MOSQ_ERR_SUCCESS)
+  if (rc == MOSQ_ERR_SUCCESS) {
     rc = Lib().mosquitto_connect_async(c->mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
+    // A first try that failed on the way (no route, no name yet, a TLS
+    // handshake cut short) is tried again on the loop's thread as well.
+    if (rc == MOSQ_ERR_ERRNO || rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_TLS) {
+      platform::PiLock guard(c->shared.lock);
+      Events& e = c->shared.events;
+      if (e.link == Link::kConnecting) {
+        e.link = Link::kDown;
+        e.problem = rc == MOSQ_ERR_ERRNO ? "no connection" : LibError(rc);
+      }
+      rc = MOSQ_ERR_SUCCESS;
+    }
+  }
   if (rc != MOSQ_ERR_SUCCESS) {
     *why = LibError(rc);
     Lib().mosquitto_disconnect(c->mosq);
