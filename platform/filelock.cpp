@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -32,6 +35,30 @@ bool StillNamed(int dir, int fd, const std::string& name) {
   struct stat named {};
   return fstat(fd, &open_file) == 0 && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
+}
+
+// The process the system's lock table names for an flock on the open file:
+// lines "N: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE START END". 0 when none.
+long LockTableHolder(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return 0;
+  std::ifstream table("/proc/locks");
+  std::string line;
+  while (std::getline(table, line)) {
+    char kind[16] = {}, type[16] = {};
+    long pid = 0;
+    unsigned maj = 0, min = 0;
+    unsigned long long ino = 0;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + colon + 1, " %15s %*s %15s %ld %x:%x:%llu", kind, type, &pid, &maj, &min,
+                    &ino) != 6)
+      continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && ino == st.st_ino && maj == major(st.st_dev) &&
+        min == minor(st.st_dev) && pid > 0)
+      return pid;
+  }
+  return 0;
 }
 
 std::vector<FileLock*>& HeldLocks() {
@@ -99,6 +126,7 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
   fd_ = fd;
   dir_fd_ = dir;
   path_ = path;
+  own_file_ = true;
   HeldLocks().push_back(this);
   const std::string pid = std::to_string(getpid()) + "\n";
   // The number is only a courtesy for the message of a refused start; the lock works without it.
@@ -108,13 +136,52 @@ FileLock::Result FileLock::Take(std::string_view name, const std::string& folder
   return Result::kTaken;
 }
 
+FileLock::Result FileLock::TakeOn(const std::string& path) {
+  Release();
+  holder_ = 0;
+  problem_.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    problem_ = "not a regular file";
+    return Result::kFailed;
+  }
+  int r = -1;
+  if (fd >= 0) {
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+  }
+  if (fd >= 0 && r != 0 && errno == EBADF) {  // an exclusive lock needs a writer's descriptor (NFS)
+    close(fd);
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+      } while (r != 0 && errno == EINTR);
+    }
+  }
+  if (fd < 0 || r != 0) {
+    const int err = errno;
+    if (fd >= 0 && err == EWOULDBLOCK) holder_ = LockTableHolder(fd);
+    if (err != EWOULDBLOCK) problem_ = std::strerror(err);
+    if (fd >= 0) close(fd);
+    return fd >= 0 && err == EWOULDBLOCK ? Result::kHeld : Result::kFailed;
+  }
+  fd_ = fd;
+  own_file_ = false;
+  HeldLocks().push_back(this);
+  return Result::kTaken;
+}
+
 void FileLock::Release() {
   if (fd_ < 0) return;
   // Removed while still held, so the folder keeps no trace; a program that
   // opened it meanwhile finds its name gone and tries again.
-  unlinkat(dir_fd_, path_.c_str(), 0);  // in the folder where it was taken, wherever the program is now
+  if (own_file_) unlinkat(dir_fd_, path_.c_str(), 0);  // in the folder where it was taken
   close(fd_);
-  close(dir_fd_);
+  if (dir_fd_ >= 0) close(dir_fd_);
   fd_ = dir_fd_ = -1;
   auto& held = HeldLocks();
   held.erase(std::remove(held.begin(), held.end(), this), held.end());

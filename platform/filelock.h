@@ -33,6 +33,12 @@ class FileLock {
   // Never blocks. A plain name in the current directory, or in folder (a
   // path) when one is given; a symbolic link is not followed (kFailed).
   Result Take(std::string_view name, const std::string& folder = ".");
+  // The lock on an existing file itself (a path, links followed), so every
+  // name that leads to it, hard links too, meets the same lock. The file is
+  // opened for reading only and never created, written or removed; Holder()
+  // is the holder the system's lock table names. kFailed where it is missing
+  // or the file system keeps no such locks.
+  Result TakeOn(const std::string& path);
   void Release();
 
   bool Held() const { return fd_ >= 0; }
@@ -44,6 +50,7 @@ class FileLock {
   int fd_ = -1;
   int dir_fd_ = -1;  // the folder of the lock file
   std::string path_;
+  bool own_file_ = false;  // TakeOn: the file is not the lock's to remove
   long holder_ = 0;
   std::string problem_;
 };

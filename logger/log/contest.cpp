@@ -16,7 +16,8 @@
 namespace {
 std::string g_contest_name;
 platform::FileLock g_lock;
-platform::FileLock g_log_lock;  // where the log really is, when a link leads elsewhere
+platform::FileLock g_log_lock;   // where the log really is, when a link leads elsewhere
+platform::FileLock g_file_lock;  // on the log file itself, once it exists
 
 using namespace colour;
 
@@ -83,11 +84,20 @@ void ClaimContest() {
     if (g_log_lock.Take(lock, place->folder) == Result::kHeld)
       platform::ExitProgram(1, ContestHeldMessage(g_log_lock.Holder()));
   }
+  if (!LockLogItself()) platform::ExitProgram(1, ContestHeldMessage(g_file_lock.Holder()));
   RemoveLeftoverRewrites(g_contest_name);
   // Files the folder's other programs share: only what no rewrite has under way.
   constexpr int kStaleSeconds = 60;
   RemoveStaleRewrites("", "SET", kStaleSeconds);
   RemoveStaleRewrites("PA_CALL", "DAT", kStaleSeconds);
+}
+
+bool LockLogItself() {
+  if (g_file_lock.Held()) return true;
+  const auto place = WritePlaceOf(LogFileName());
+  if (!place || !FileExists(LogFileName())) return true;
+  // A file system without such locks leaves the folder locks alone to guard the log.
+  return g_file_lock.TakeOn(place->folder + "/" + place->entry) != platform::FileLock::Result::kHeld;
 }
 
 std::string ContestNameFrom(std::string_view text) { return UpperText(text); }

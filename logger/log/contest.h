@@ -36,6 +36,11 @@ bool IsValidContestName(std::string_view name);
 // file and the reason.
 void ClaimContest();
 std::string ContestLockName();  // ".NAME.LCK"
+// The lock on the log file itself, so that a second logger reaching it by any
+// name (a hard link in another folder too) is refused; ClaimContest takes it
+// when the log exists, the first write that makes the log takes it then.
+// False only when another program holds it. Released with the process.
+bool LockLogItself();
 std::string ContestHeldMessage(long holder_pid);
 std::string ContestFileMessage(std::string_view file, std::string_view reason);
 

@@ -151,8 +151,12 @@ bool WriteRecord(std::uint16_t n) {
   const QsoRecord& record = Slot(n);
   const auto failed =
       TryWriteRecordDurably(LogFileName(), static_cast<std::uint32_t>(n - 1), &record, kQsoRecordBytes);
-  if (failed) g_file.failure = *failed;
-  return !failed;
+  if (failed) {
+    g_file.failure = *failed;
+    return false;
+  }
+  LockLogItself();  // the log's first record made the file
+  return true;
 }
 
 void AddUnsaved(std::uint16_t n) {

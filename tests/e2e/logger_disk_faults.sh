@@ -5,8 +5,8 @@
 # read-only and back, a quit and a signal with a QSO not on disk, a file size
 # limit (ulimit -f), outputs and set-up files whose names link to a FIFO, a
 # character device (made here with mknod) or nowhere, and two folders whose
-# logs link one file. Every check that the log is whole reads it record by
-# record.
+# logs are one file (symbolic or hard links). Every check that the log is
+# whole reads it record by record.
 #   usage: logger_disk_faults.sh BUILD_DIR      (FAULT_TRIALS=n disk-full trials, default 3)
 set -u
 
@@ -246,32 +246,49 @@ wait_for "EXIT-0" || fail "the refused files ended the logger otherwise than by 
 [ ! -e ../gone ] || fail "a link into a missing folder made the folder"
 expect_log TEST.LOG PA1OLD PA2OLD PA3OLD
 
-# --- two folders whose logs link one file ---------------------------------------------
-mkdir -p "$work/a" "$work/b" "$work/stick"
-make_log "$work/stick/VARN.LOG" 2
-for f in a b; do
-  par > "$work/$f/TEST.PAR"
-  ln -s ../stick/VARN.LOG "$work/$f/TEST.LOG"
+# --- two folders whose logs are one file: symbolic links, then hard links -------------
+# The second logger is refused whatever leads to the file; once the first one
+# is killed -9, the second starts.
+for kind in symbolic hard; do
+  rm -rf "$work/a" "$work/b" "$work/stick"
+  mkdir -p "$work/a" "$work/b" "$work/stick"
+  make_log "$work/stick/VARN.LOG" 2
+  for f in a b; do
+    par > "$work/$f/TEST.PAR"
+    if [ "$kind" = symbolic ]; then
+      ln -s ../stick/VARN.LOG "$work/$f/TEST.LOG"
+    else
+      ln "$work/stick/VARN.LOG" "$work/$f/TEST.LOG"
+    fi
+  done
+  tm respawn-pane -k "${wipe}cd $(printf '%q' "$work/a") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+  close_start
+  pid=$(logger_pid) || fail "$kind links: no logger in folder a"
+  tm new-session -d -s second -x 80 -y 25 "cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600" \; \
+    set -g default-terminal tmux-256color || fail "could not start the second pane"
+  for _ in $(seq 1 50); do
+    tm capture-pane -p -t second | grep -q EXIT- && break
+    sleep 0.1
+  done
+  second=$(tm capture-pane -p -t second)
+  echo "$second" | grep -qF "Contest TEST is open in another MORLIK (process $pid)" ||
+    fail "$kind links: the second logger on the linked log was not refused: $second"
+  echo "$second" | grep -qF "EXIT-1" || fail "$kind links: the refused second logger did not end with exit code 1: $second"
+  tm kill-session -t second
+  folder=a
+  if [ "$kind" = hard ]; then
+    kill -9 "$pid"
+    wait_for "EXIT-" || fail "hard links: the killed logger did not end"
+    folder=b
+    tm respawn-pane -k "${wipe}cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+    close_start
+  fi
+  tm send-keys M-x
+  wait_for "Are you sure ?" || fail "$kind links: no quit question in folder $folder"
+  tm send-keys y
+  wait_for "EXIT-0" || fail "$kind links: the logger in folder $folder did not end with exit code 0"
+  expect_log "$work/$folder/TEST.LOG" PA1OLD PA2OLD
+  count=$((count + 1))
 done
-tm respawn-pane -k "${wipe}cd $(printf '%q' "$work/a") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
-close_start
-pid=$(logger_pid) || fail "no logger in folder a"
-tm new-session -d -s second -x 80 -y 25 "cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600" \; \
-  set -g default-terminal tmux-256color || fail "could not start the second pane"
-for _ in $(seq 1 50); do
-  tm capture-pane -p -t second | grep -q EXIT- && break
-  sleep 0.1
-done
-second=$(tm capture-pane -p -t second)
-echo "$second" | grep -qF "Contest TEST is open in another MORLIK (process $pid)" ||
-  fail "the second logger on the linked log was not refused: $second"
-echo "$second" | grep -qF "EXIT-1" || fail "the refused second logger did not end with exit code 1: $second"
-tm kill-session -t second
-tm send-keys M-x
-wait_for "Are you sure ?" || fail "no quit question in folder a"
-tm send-keys y
-wait_for "EXIT-0" || fail "the logger in folder a did not end with exit code 0"
-expect_log "$work/stick/VARN.LOG" PA1OLD PA2OLD
-count=$((count + 1))
 
 echo "PASS: $count trials ($full_trials with the disk filled during QSO entry): no record torn; no QSO lost but the one killed -9 while its box said it was not on disk"

@@ -433,6 +433,30 @@ TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {
             }));
 }
 
+TEST_F(FileSafety, LockOnAFileItselfHoldsForEveryNameOfIt) {
+  fs::create_directories("stick");
+  fs::create_directories("a");
+  Put("stick/VARN.LOG", "records");
+  fs::create_hard_link("stick/VARN.LOG", "a/VARN.LOG");
+  fs::create_symlink("../stick/VARN.LOG", "a/LINK.LOG");
+  platform::FileLock lock;
+  ASSERT_EQ(platform::FileLock::Result::kTaken, lock.TakeOn("stick/VARN.LOG"));
+  const long me = getpid();
+  for (const char* name : {"a/VARN.LOG", "a/LINK.LOG", "stick/VARN.LOG"}) {
+    EXPECT_EQ(0, InChild([me, name] {
+                platform::FileLock other;
+                if (other.TakeOn(name) != platform::FileLock::Result::kHeld) return 1;
+                return other.Holder() == me ? 0 : 2;
+              }))
+        << name;
+  }
+  platform::FileLock missing;
+  EXPECT_EQ(platform::FileLock::Result::kFailed, missing.TakeOn("a/NONE.LOG"));
+  lock.Release();
+  EXPECT_EQ("records", Get("a/VARN.LOG")) << "the file is not the lock's: kept whole";
+  EXPECT_EQ(platform::FileLock::Result::kTaken, lock.TakeOn("a/VARN.LOG"));
+}
+
 TEST_F(FileSafety, ReleaseRemovesTheLockFileOfItsOwnFolder) {
   fs::create_directory("other");
   platform::FileLock lock;
