@@ -911,6 +911,44 @@ bool ReadWholeFile(std::string_view name, std::string& bytes, FileStamp* stamp, 
   return true;
 }
 
+std::optional<FileFailure> TryReadWholeFile(std::string_view name, std::string& bytes, FileStamp* stamp,
+                                            SourceLoc where) {
+  bytes.clear();
+  if (stamp) *stamp = FileStamp{};
+  CheckPlainName(name, "read", where);
+  const int dir_fd = OpenCurrentDirectory(name, where);
+  const auto found = FindEntry(dir_fd, name, false, where);
+  if (!found) {
+    close(dir_fd);
+    return std::nullopt;
+  }
+  const int fd = openat(dir_fd, found->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int open_errno = errno;
+  close(dir_fd);
+  if (fd < 0) return FileFailure{DosErrorFor(open_errno, IoKind::kOpen), "open", open_errno, {}};
+  struct stat st {};
+  std::optional<FileFailure> failed;
+  if (fstat(fd, &st) != 0)
+    failed = FileFailure{DosErrorFor(errno, IoKind::kRead), "read", errno, {}};
+  else if (!S_ISREG(st.st_mode))
+    failed = FileFailure{dos_error::kAccessDenied, "read", 0, NotRegularReason(st.st_mode)};
+  char buf[kWriteChunk];
+  for (off_t offset = 0; !failed;) {
+    const ssize_t n = ReadFullAt(fd, buf, sizeof buf, offset);
+    if (n < 0) failed = FileFailure{DosErrorFor(errno, IoKind::kRead), "read", errno, {}};
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  close(fd);
+  if (failed) {
+    bytes.clear();
+    return failed;
+  }
+  if (stamp) *stamp = StampFrom(st);
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------- directory
 
 bool FileExists(std::string_view name, SourceLoc where) {

@@ -334,6 +334,12 @@ FileStamp StampOf(std::string_view name, platform::SourceLoc where = platform::S
 // failed read ends the program like every read.
 bool ReadWholeFile(std::string_view name, std::string& bytes, FileStamp* stamp = nullptr,
                    platform::SourceLoc where = platform::SourceLoc::current());
+// The same, never ending the program: the failure when the name cannot be
+// read (no access, a folder, a device, a read error), bytes then empty;
+// nullopt with bytes empty and stamp->exists false when there is no such name.
+std::optional<FileFailure> TryReadWholeFile(std::string_view name, std::string& bytes,
+                                            FileStamp* stamp = nullptr,
+                                            platform::SourceLoc where = platform::SourceLoc::current());
 
 // Whether a regular file of that name is in the current directory (same matching).
 bool FileExists(std::string_view name, platform::SourceLoc where = platform::SourceLoc::current());

@@ -121,11 +121,18 @@ std::string SaveCallDatabase() {
   if (!g_db.changed) return {};
   // Changed on disk since it was read (an editor, another program): the
   // learned entries go into what is there now, never an older copy over it.
-  if (StampOf(kCallDatabaseFile) != g_db.stamp) ReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp);
+  // One that cannot be read now (its access taken away, a folder or a device
+  // put in its place) is left as it is: the learned calls are not written.
+  if (StampOf(kCallDatabaseFile) != g_db.stamp)
+    if (const auto failed = TryReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp))
+      return std::string(kCallDatabaseFile) + " not written: it cannot be read (" + FailureText(*failed) +
+             ")";
   // The file as it was is kept before it is rewritten.
   if (g_db.stamp.exists) {
     std::string kept;
-    const bool same = ReadWholeFile(kCallDatabaseBackup, kept) && kept == g_db.raw;
+    FileStamp kept_stamp;
+    const bool same =
+        !TryReadWholeFile(kCallDatabaseBackup, kept, &kept_stamp) && kept_stamp.exists && kept == g_db.raw;
     if (!same)
       if (const auto failed = TryReplaceFile(kCallDatabaseBackup, g_db.raw))
         return std::string(kCallDatabaseFile) + " not written: no copy " + std::string(kCallDatabaseBackup) +

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "logger/app/startup.h"
 #include "logger/log/logstore.h"
@@ -361,6 +364,42 @@ TEST_F(CallDatabase, ARewriteThatCannotBeMadeIsToldAndChangesNothing) {
   LearnCall("PA9X", "LB");
   EXPECT_EQ("PA_CALL.DAT not written: it is no regular file (a FIFO)", SaveCallDatabase());
   EXPECT_TRUE(std::filesystem::is_fifo("elsewhere"));
+}
+
+// The file turned unreadable while the logger runs (a folder or a FIFO in its
+// place, a read that fails, its read access taken away): a line for the operator, nothing ends,
+// and what is there now is left as it is.
+TEST_F(CallDatabase, AFileThatTurnsUnreadableIsToldAndLeftAlone) {
+  struct Row {
+    const char* why;
+    std::function<void()> spoil;
+    std::string told;
+  };
+  std::vector<Row> rows = {
+      {"a folder", [] { std::filesystem::create_directory(kFile); }, "it is a folder"},
+      {"a FIFO", [] { ASSERT_EQ(0, mkfifo(kFile.c_str(), 0666)); }, "it is no regular file (a FIFO)"},
+      // A file whose reads fail (this process's memory at address 0): a stick that failed.
+      {"a read error", [] { std::filesystem::create_symlink("/proc/self/mem", kFile); },
+       "the device is gone (Input/output error)"},
+  };
+  if (geteuid() != 0)  // access rights do not hold for root
+    rows.push_back({"no read access",
+                    [] {
+                      WriteBytes(kFile, "PA0ZZZ        GR\r\n");
+                      std::filesystem::permissions(kFile, std::filesystem::perms::owner_write);
+                    },
+                    "no access (Permission denied)"});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    Load("PA0ZZZ        GR\r\n");
+    LearnCall("PA9X", "LB");
+    std::filesystem::remove(kFile);
+    r.spoil();
+    const auto before = std::filesystem::status(kFile).type();
+    EXPECT_EQ("PA_CALL.DAT not written: it cannot be read (" + r.told + ")", SaveCallDatabase());
+    EXPECT_EQ(before, std::filesystem::status(kFile).type()) << "what is in its place is left alone";
+    std::filesystem::remove_all(kFile);
+  }
 }
 
 }  // namespace
