@@ -437,10 +437,25 @@ std::optional<StepFailure> Handle::TryCommit() {
 
 bool Handle::CommitNew(const SourceLoc& where) {
   if (temp_name_.empty()) RunTimeErrorBecause(dos_error::kFileNotOpen, "close", name_, "", where);
-  if (fsync(fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "flush", errno, where);
+  const std::string name = name_;
+  bool made = false;
+  if (const auto failed = TryCommitNew(made))
+    RunTimeError(DosErrorFor(failed->sys_errno, failed->kind), failed->operation, name, failed->sys_errno,
+                 where);
+  return made;
+}
+
+std::optional<StepFailure> Handle::TryCommitNew(bool& made) {
+  made = false;
+  const auto fail = [this](std::string_view operation) {
+    StepFailure failed{operation, errno, IoKind::kWrite};
+    Abandon();
+    return failed;
+  };
+  if (fsync(fd_) != 0) return fail("flush");
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "close", errno, where);
+  if (close(fd) != 0) return fail("close");
   int moved = renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str(), RENAME_NOREPLACE);
   if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {  // a file system without it
     moved = linkat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str(), 0);
@@ -448,13 +463,14 @@ bool Handle::CommitNew(const SourceLoc& where) {
   }
   if (moved != 0 && errno == EEXIST) {
     Abandon();
-    return false;
+    return std::nullopt;
   }
-  if (moved != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "rename", errno, where);
+  if (moved != 0) return fail("rename");
   temp_name_.clear();
-  if (fsync(dir_fd_) != 0) Fail(DosErrorFor(errno, IoKind::kWrite), "directory flush", errno, where);
+  made = true;
+  if (fsync(dir_fd_) != 0) return fail("directory flush");
   Abandon();
-  return true;
+  return std::nullopt;
 }
 
 void Handle::Abandon() {
@@ -1177,6 +1193,17 @@ bool SameBytes(int a, int b) {
 }  // namespace
 
 CopyResult CopyToNewFile(std::string_view from, std::string_view to, SourceLoc where) {
+  CopyResult result = CopyResult::kOtherExists;
+  if (const auto failed = TryCopyToNewFile(from, to, result, where))
+    platform::RunTimeErrorBecause(
+        failed->dos_error, failed->operation, to,
+        failed->refusal.empty() ? std::strerror(failed->sys_errno) : failed->refusal, where);
+  return result;
+}
+
+std::optional<FileFailure> TryCopyToNewFile(std::string_view from, std::string_view to, CopyResult& result,
+                                            SourceLoc where) {
+  result = CopyResult::kOtherExists;
   CheckPlainName(to, "copy", where);
   dosfile_detail::Handle in;
   in.OpenExisting(from, Access::kRead, false, where);
@@ -1188,22 +1215,29 @@ CopyResult CopyToNewFile(std::string_view from, std::string_view to, SourceLoc w
     regular = exists && IsRegularAt(dir_fd, *found);
     close(dir_fd);
   }
-  if (exists && !regular) return CopyResult::kOtherExists;
+  if (exists && !regular) return std::nullopt;
   if (exists) {
     dosfile_detail::Handle old;
     old.OpenExisting(to, Access::kRead, false, where);
-    return SameBytes(in.fd(), old.fd()) ? CopyResult::kSameExists : CopyResult::kOtherExists;
+    if (SameBytes(in.fd(), old.fd())) result = CopyResult::kSameExists;
+    return std::nullopt;
   }
   dosfile_detail::Handle out;
-  out.Rewrite(to, Access::kWrite, where);
+  if (const auto failed = out.TryRewrite(to, Access::kWrite, where)) return ToFailure(*failed);
   char buf[kWriteChunk];
   for (off_t offset = 0;;) {
     const ssize_t n = ReadFullAt(in.fd(), buf, sizeof buf, offset);
     if (n < 0) in.Fail(DosErrorFor(errno, IoKind::kRead), "read", errno, where);
     if (n == 0) break;
-    if (WriteFull(out.fd(), buf, static_cast<std::size_t>(n), offset, true) < 0)
-      out.Fail(DosErrorFor(errno, IoKind::kWrite), "write", errno, where);
+    if (WriteFull(out.fd(), buf, static_cast<std::size_t>(n), offset, true) < 0) {
+      const dosfile_detail::StepFailure failed{"write", errno, IoKind::kWrite};
+      out.Abandon();
+      return ToFailure(failed);
+    }
     offset += n;
   }
-  return out.CommitNew(where) ? CopyResult::kCopied : CopyResult::kOtherExists;
+  bool made = false;
+  if (const auto failed = out.TryCommitNew(made)) return ToFailure(*failed);
+  if (made) result = CopyResult::kCopied;
+  return std::nullopt;
 }

@@ -101,6 +101,8 @@ class Handle {
   // Commits a rewrite only when no file of the name exists; false (and the
   // temporary file removed) when one does.
   bool CommitNew(const platform::SourceLoc& where);
+  // The same, returning the failed step; made tells whether the file is in place.
+  std::optional<StepFailure> TryCommitNew(bool& made);
   // The same, returning the failed step; the handle is closed either way and
   // a failed rewrite leaves the old file as it was.
   std::optional<StepFailure> TryCommit();
@@ -300,6 +302,11 @@ int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age
 enum class CopyResult { kCopied, kSameExists, kOtherExists };
 CopyResult CopyToNewFile(std::string_view from, std::string_view to,
                          platform::SourceLoc where = platform::SourceLoc::current());
+// The same, a copy that cannot be written (a full disk, a file size limit, no
+// access, a name that is no file) returned instead of ending the program: then
+// `to` is not made and no temporary file is left.
+std::optional<FileFailure> TryCopyToNewFile(std::string_view from, std::string_view to, CopyResult& result,
+                                            platform::SourceLoc where = platform::SourceLoc::current());
 
 // Replaces the file with bytes in one atomic rewrite, as Create, Write and
 // Close of a TextFile do, but a failure does not end the program: the file of

@@ -70,12 +70,16 @@ bool CopyHoldsTheDamage(const std::string& copy) {
 // Keeps the log's bytes as they are now under the first free copy name,
 // unless a copy of an earlier start already holds them (the same bytes, or
 // the same damaged records while the log has no cut-off end); "" when every
-// name is taken.
+// name is taken. A copy that cannot be written (a full disk) ends the start
+// with the log untouched: the operator makes room and starts again.
 std::string KeepOriginal(bool cut_off_end) {
   for (int i = 0; i < kMaxCopies; ++i) {
     std::string name = CopyName(i);
     if (!cut_off_end && FileExists(name) && CopyHoldsTheDamage(name)) return name;
-    if (CopyToNewFile(LogFileName(), name) != CopyResult::kOtherExists) return name;
+    CopyResult result = CopyResult::kOtherExists;
+    if (const auto failed = TryCopyToNewFile(LogFileName(), name, result))
+      platform::ExitProgram(1, CopyFailedMessage(name, FailureText(*failed)));
+    if (result != CopyResult::kOtherExists) return name;
   }
   return {};
 }
@@ -94,6 +98,11 @@ bool EndsInAPartialRecord() {
 std::string DamagedLogMessage(std::uint32_t bad, std::string_view copy) {
   return LogFileName() + ": " + std::to_string(bad) +
          (bad == 1 ? " record is no QSO" : " records are no QSOs") + "; kept as " + std::string(copy) + ".  ";
+}
+
+std::string CopyFailedMessage(std::string_view copy, std::string_view reason) {
+  return ContestFileMessage(copy, reason) + ". " + LogFileName() +
+         " holds records that are no QSOs and is left as it is until its copy is made.";
 }
 
 std::uint32_t RecordsBeyondCapacity() { return g_file.beyond_capacity; }

@@ -39,7 +39,8 @@
 // file; a copy with the same bytes, or with the same damaged records at
 // their places, is taken as it is) and an error box names the number of such
 // records and the copy. With no free name the program ends before anything
-// is written. SaveLog writes a damaged record that was not changed with the
+// is written; so does a copy that cannot be written (CopyFailedMessage, exit
+// code 1, the log untouched). SaveLog writes a damaged record that was not changed with the
 // file's own bytes.
 void LoadLog();
 // Forgets what the last LoadLog found (no records beyond capacity, none
@@ -47,6 +48,8 @@ void LoadLog();
 void ResetLogFile();
 // The message for a damaged log: how many records are no QSOs, and the copy.
 std::string DamagedLogMessage(std::uint32_t bad_records, std::string_view copy);
+// "Contest NAME cannot start: COPY cannot be written (REASON). NAME.LOG holds ..."
+std::string CopyFailedMessage(std::string_view copy, std::string_view reason);
 
 // Records of the file that did not fit the slots at the last LoadLog (0 when
 // the whole file was loaded).

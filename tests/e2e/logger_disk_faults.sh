@@ -2,11 +2,12 @@
 # The real logger in a real terminal when the disk fails under it: a small
 # tmpfs filled while a QSO is typed (the QSO waits in memory, the log keeps
 # whole records only, it lands once space is freed), the folder remounted
-# read-only and back, a quit and a signal with a QSO not on disk, a file size
-# limit (ulimit -f), outputs and set-up files whose names link to a FIFO, a
-# character device (made here with mknod) or nowhere, and two folders whose
-# logs are one file (symbolic or hard links). Every check that the log is
-# whole reads it record by record.
+# read-only and back, a quit and a signal with a QSO not on disk, a damaged
+# log whose copy cannot be made on a full disk, a file size limit (ulimit -f),
+# outputs and set-up files whose names link to a FIFO, a character device
+# (made here with mknod) or nowhere, and two folders whose logs are one file
+# (symbolic or hard links). Every check that the log is whole reads it record
+# by record.
 #   usage: logger_disk_faults.sh BUILD_DIR      (FAULT_TRIALS=n disk-full trials, default 3)
 set -u
 
@@ -193,6 +194,34 @@ tm send-keys M-x
 wait_for "Are you sure ?" || fail "kill trial: no quit question"
 tm send-keys y
 wait_for "EXIT-0" || fail "kill trial: the next run did not end with exit code 0"
+count=$((count + 1))
+
+# --- a damaged log on a full disk: its copy cannot be made, the start is refused -----
+rm -f "$disk"/* "$disk"/.[!.]* 2>/dev/null
+par > "$disk/TEST.PAR"
+make_log "$disk/TEST.LOG" 74
+printf 'abc' >> "$disk/TEST.LOG"  # a cut-off last record
+cp "$disk/TEST.LOG" "$work/damaged.log"
+fill_disk
+folder_state() { (cd "$disk" && ls -A && sha256sum TEST.LOG TEST.PAR); }
+before=$(folder_state)
+tm respawn-pane -k "${wipe}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+wait_for "EXIT-" || fail "damaged log on a full disk: the start did not end"
+screen | tr -d '\n' | grep -qF "Contest TEST cannot start: TEST.BAK cannot be written (the disk is full). TEST.LOG holds records that are no QSOs" ||
+  fail "damaged log on a full disk: no clear message: $(screen)"
+screen | grep -q "EXIT-1" || fail "damaged log on a full disk: the refused start did not end with exit code 1"
+[ "$(folder_state)" = "$before" ] || fail "damaged log on a full disk: the refused start changed the folder"
+rm -f "$disk/FILL"
+tm respawn-pane -k "${wipe}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
+wait_for "kept as TEST.BAK" || fail "damaged log, space freed: no box naming the copy"
+tm send-keys Escape
+close_start
+cmp -s "$work/damaged.log" "$disk/TEST.BAK" || fail "damaged log, space freed: TEST.BAK is not the log as it was"
+tm send-keys M-x
+wait_for "Are you sure ?" || fail "damaged log, space freed: no quit question"
+tm send-keys y
+wait_for "EXIT-0" || fail "damaged log, space freed: the run did not end with exit code 0"
+expect_log "$disk/TEST.LOG" $(old_calls 74)
 count=$((count + 1))
 
 # --- a file size limit: the write fails like a full disk, no SIGXFSZ ------------------

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "logger/app/startup.h"
 #include "logger/log/contest.h"
@@ -251,6 +252,42 @@ TEST_F(LogFile, ALogLongerThanTheSlotsLoadsWhatFitsAndKeepsTheRestOnDisk) {
   ASSERT_EQ(original.size(), after.size()) << "no QSO beyond the slots is dropped";
   EXPECT_EQ(RecordBytes(Slot(5)), after.substr(4 * 55, 55));
   EXPECT_EQ(original.substr(19 * 55), after.substr(19 * 55));
+}
+
+// A copy that cannot be made (the disk full: a file size limit stands in for
+// it here) ends the start with the log untouched and no temporary left.
+TEST_F(LogFile, ACopyThatCannotBeWrittenEndsTheStartAndChangesNothing) {
+  const std::string original = FileOf(3) + "abc";
+  testdir::WriteBytes("TEST.LOG", original);
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    rlimit tight{};
+    getrlimit(RLIMIT_FSIZE, &tight);
+    tight.rlim_cur = 100;  // less than the log
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+    const std::string report = std::to_string(ended.code) + "\n" + ended.message;
+    [[maybe_unused]] ssize_t n = write(p[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(p[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(p[0]);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(
+      "1\nContest TEST cannot start: TEST.BAK cannot be written (the file size limit is reached). TEST.LOG "
+      "holds records that are no QSOs and is left as it is until its copy is made.",
+      report);
+  EXPECT_EQ(original, testdir::ReadBytes("TEST.LOG"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{"TEST.LOG"}, names) << "no copy, no temporary";
 }
 
 TEST_F(LogFile, AFileErrorIsTheRunTimeErrorReport) {
