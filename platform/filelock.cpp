@@ -61,9 +61,11 @@ long LockTableHolder(int fd) {
   return 0;
 }
 
+// Never destroyed: a lock that is a static of another file may be released
+// by its destructor after this file's statics are gone.
 std::vector<FileLock*>& HeldLocks() {
-  static std::vector<FileLock*> locks;
-  return locks;
+  static auto* locks = new std::vector<FileLock*>;
+  return *locks;
 }
 
 }  // namespace

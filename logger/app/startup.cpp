@@ -145,6 +145,7 @@ void ShowStartNotes() {
 
 void ResetModules() {
   InitPopups();
+  ReleaseContest();
   SetContestName("");
   ResetParameters();
   ResetLogStore();

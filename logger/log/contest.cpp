@@ -100,6 +100,12 @@ bool LockLogItself() {
   return g_file_lock.TakeOn(place->folder + "/" + place->entry) != platform::FileLock::Result::kHeld;
 }
 
+void ReleaseContest() {
+  g_file_lock.Release();
+  g_log_lock.Release();
+  g_lock.Release();
+}
+
 std::string ContestNameFrom(std::string_view text) { return UpperText(text); }
 
 std::string InvalidNameMessage(std::string_view name) {

@@ -41,6 +41,8 @@ std::string ContestLockName();  // ".NAME.LCK"
 // when the log exists, the first write that makes the log takes it then.
 // False only when another program holds it. Released with the process.
 bool LockLogItself();
+// Gives back the contest's locks (the start-up's reset; the exit path releases them too).
+void ReleaseContest();
 std::string ContestHeldMessage(long holder_pid);
 std::string ContestFileMessage(std::string_view file, std::string_view reason);
 
