@@ -437,6 +437,14 @@ bool Leave() {
   LeaveLoggedQso();
   return true;
 }
+// A move to another QSO: the duplicate found for the QSO left is no mark of
+// the one arrived at, which keeps its logged points.
+bool Move(void (*move)()) {
+  const std::uint16_t from = CurQso();
+  move();
+  if (CurQso() != from) EntryFlags().duplicate = false;
+  return true;
+}
 
 // Carries out one action; false when it did not take place (its condition
 // not met), so that its exit code is not set either.
@@ -492,15 +500,15 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       ShowEditCursor();
       return true;
     case Act::kJumpToLast:
-      return Leave() && Done(JumpToLast);
+      return Leave() && Move(JumpToLast);
     case Act::kJumpToFirst:
-      return Leave() && Done(JumpToFirst);
+      return Leave() && Move(JumpToFirst);
     case Act::kJumpToQso:
-      return Leave() && Done(JumpToQso);
+      return Leave() && Move(JumpToQso);
     case Act::kConfirmClock:
       return Done(ConfirmClock);
     case Act::kSearchLog:
-      return Leave() && Done(SearchLog);
+      return Leave() && Move(SearchLog);
     case Act::kSearchDatabase:
       return Done(SearchDatabase);
     case Act::kEditQsoTime:
@@ -531,17 +539,17 @@ bool Perform(Edit<N>& e, Act act, key::Code k) {
       if (g_cursor_pos < e.max_length) MoveTo(e, g_cursor_pos + 1);
       return true;
     case Act::kStepBack:
-      return CanGoBack() && Leave() && Done(StepBack);
+      return CanGoBack() && Leave() && Move(StepBack);
     case Act::kStepForward:
-      return CanGoOn() && Leave() && Done(StepForward);
+      return CanGoOn() && Leave() && Move(StepForward);
     case Act::kPageBack:
-      return CanGoBack() && Leave() && Done(PageBack);
+      return CanGoBack() && Leave() && Move(PageBack);
     case Act::kPageForward:
-      return CanGoOn() && Leave() && Done(PageForward);
+      return CanGoOn() && Leave() && Move(PageForward);
     case Act::kScrollToFirst:
-      return CanGoBack() && Leave() && Done(ScrollToFirst);
+      return CanGoBack() && Leave() && Move(ScrollToFirst);
     case Act::kScrollToLast:
-      return CanGoOn() && Leave() && Done(ScrollToLast);
+      return CanGoOn() && Leave() && Move(ScrollToLast);
   }
   return false;
 }

@@ -136,7 +136,8 @@ void ShowMultColumn(std::string_view text) {
 
 constexpr std::string_view kCheckText = "QRX - log check..";
 constexpr int kCheckX = 32, kCheckY = 20, kCheckColour = 11;
-constexpr int kNeededColumn = 13, kNeededBlanks = 37;
+// The blanks reach the last letter of the dupe window header's "SSB" (column 50).
+constexpr int kNeededColumn = 13, kNeededBlanks = 38;
 
 }  // namespace
 

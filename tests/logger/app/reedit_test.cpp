@@ -127,6 +127,18 @@ TEST_F(ReEdit, AProvinceLeftUnfinishedKeepsTheOldOneAndTheReportReachesTheDisk) 
   EXPECT_EQ(scenario::Bytes(Slot(9)), Record(9));
 }
 
+TEST_F(ReEdit, ADupeOnTheEntryLineDoesNotFollowTheCursorToTheQsoItEdits) {
+  WriteParFile("TEST.PAR", "SSB");
+  ConfirmClockThen();
+  headless::Type("PA1XA");                                       // a duplicate of QSO 1 on the entry line
+  headless::PressKeys({key::kEnter, key::kUp});                  // from its report sent up to QSO 9
+  headless::PressKeys({key::kEnter, key::kEnter, key::kEnter});  // QSO 9 completed unchanged
+  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+  EXPECT_EQ(1, Slot(9).Points) << headless::Dump();
+  EXPECT_EQ(original_, testdir::ReadBytes("TEST.LOG"));
+  EXPECT_EQ(9, BandPoints(4));
+}
+
 TEST_F(ReEdit, TheRowOfAReEditedQsoStandsOutAndTheNoteSaysHowToGetBack) {
   struct Row {
     const char* why;

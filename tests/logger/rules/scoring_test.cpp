@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/rules/validation.h"
 #include "platform/console.h"
 #include "tests/logger/rules/rules_fixture.h"
 
@@ -165,10 +166,12 @@ TEST_F(Scoring, EmptyProvinceIsNeverNewWhileTheBandHasRoom) {
 TEST_F(Scoring, ShowNeededListsTheBandsStillToWork) {
   Log({"PA1AA", k40, kSsb, "GR"});
   Log({"PA2BB", k20, kSsb, "GR"});
+  CheckDupe("PA3CC", "20 ", "SSB");  // draws the dupe window's header under the text
   SelectLogWindow();
   PlaceCursor(43, 1);
   ShowNeeded("GR");
-  EXPECT_EQ(" \"GR\" needed -> 160 80  15  10  " + std::string(5, ' '), headless::Text(13, 19, 37));
+  EXPECT_EQ(" \"GR\" needed -> 160 80  15  10  " + std::string(6, ' '), headless::Text(13, 19, 38))
+      << "no letter of the header is left behind";
   EXPECT_EQ(43, CursorX());
   EXPECT_EQ(1, CursorY());
   EXPECT_EQ(kLogWindowLeft, WindowLeft());
