@@ -349,6 +349,27 @@ void ShowNetwork(std::string_view) {
   SelectLogWindow();
 }
 
+// TALK: one line to the other computers, typed into a small window.
+void Talk(std::string_view) {
+  if (!net::NetworkOn()) {
+    ShowNote(kNoteRow, "NET off: no NET= in the port file");
+    return;
+  }
+  SetBackground(kBlue);
+  OpenPopup(12, 10, 68, 12, " TALK TO ALL STATIONS ", 11, 12);
+  ClearWindow();
+  SetTextColour(kWhite);
+  WriteText(" > ");
+  const std::optional<std::string> text = ReadLineOrEsc(static_cast<int>(net::kTalkLength));
+  ClosePopup();
+  SetBackground(kGreen);
+  FlushKeyboard();
+  SelectLogWindow();
+  if (!text || text->empty()) return;  // Esc or nothing typed: nothing sent
+  std::string why;
+  ShowNote(kNoteRow, net::SendTalk(*text, &why) ? "Talk sent" : why);
+}
+
 void ShowFreeSlots(std::string_view) {
   const int free = QsoCapacity() - NextQso() + 1;
   ShowBottomNote(38, "  Memory available for " + std::to_string(free) + " QSO`s");
@@ -402,8 +423,9 @@ constexpr Word kWords[] = {
     {"CABRILLO/ALL", Match::kExact, Outcome::kRefillWhenFixed, WriteStationCabrillo},
     {"PRINTLOG/ALL", Match::kExact, Outcome::kRefillWhenFixed, PrintStationLogWord},
     {"LOG/RES/ALL", Match::kExact, Outcome::kRefillWhenFixed, WriteStationResults},
+    {"TALK", Match::kExact, Outcome::kRefillWhenFixed, Talk},
 };
-static_assert(std::size(kWords) == 26, "one row per command word");
+static_assert(std::size(kWords) == 27, "one row per command word");
 
 constexpr bool Matches(const Word& w, std::string_view text) {
   switch (w.match) {

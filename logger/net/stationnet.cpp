@@ -298,6 +298,22 @@ void TakeOwnQso(const station::StationQso& q) {
 }
 
 // One message; true when the station's QSOs changed.
+// A talk line as it may be shown: printable ASCII only, cut to its length.
+std::string TalkText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && out.size() < kTalkLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+void TakeTalk(char letter, std::string_view payload) {
+  const std::string text = TalkText(payload);
+  ShowNetNote(std::string(1, letter) + ": " + text);
+  notes::Log("station network: talk from " + std::string(1, letter) + ": " + text);
+}
+
 bool TakeMessage(const Message& m, std::string* lines) {
   if (m.topic.compare(0, g.prefix.size(), g.prefix) != 0) {
     NoteBad(m.topic, "outside the contest's topics");
@@ -322,7 +338,11 @@ bool TakeMessage(const Message& m, std::string* lines) {
       TakeStatus(letter, m.payload, m.topic, m.retained);
     return false;
   }
-  if (parts.size() == 2 && parts[1] == "talk") return false;
+  if (parts.size() == 2 && parts[1] == "talk") {
+    // Only as it is said: a retained one would come again at every start.
+    if (letter != g.settings.station && !m.retained && !m.payload.empty()) TakeTalk(letter, m.payload);
+    return false;
+  }
   if (parts.size() != 3 || parts[1] != "qso") {
     NoteBad(m.topic, "unknown topic");
     return false;
@@ -610,6 +630,18 @@ std::vector<StationRow> Stations() {
     rows.push_back(r);
   }
   return rows;
+}
+
+bool SendTalk(std::string_view text, std::string* why) {
+  if (!g.on) {
+    *why = "NET off: no NET= in the port file";
+    return false;
+  }
+  if (StateNow() != NetState::kUp || Publish(g.own_prefix + "talk", TalkText(text), false) < 0) {
+    *why = "NET down: talk not sent";
+    return false;
+  }
+  return true;
 }
 
 void ResetNetwork() {

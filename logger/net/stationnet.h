@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/portfile.h"
@@ -79,6 +80,14 @@ struct StationRow {
 };
 // The own station first, then the others by letter.
 std::vector<StationRow> Stations();
+
+// TALK: one line to the station's other computers, shown on their note
+// line after the sender's letter ("A: QRV 40"); printable ASCII only (any
+// other byte, sent or received, becomes '?'), at most kTalkLength
+// characters. Not kept: a computer that is off does not get it. False, with
+// the note's text, when the link is not up.
+constexpr std::size_t kTalkLength = 32;
+bool SendTalk(std::string_view text, std::string* why);
 
 // Start state (link closed, nothing held).
 void ResetNetwork();

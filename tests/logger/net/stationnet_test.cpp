@@ -19,9 +19,11 @@
 #include "logger/log/parameters.h"
 #include "logger/log/stationlog.h"
 #include "logger/rules/scoring.h"
+#include "platform/keycodes.h"
 #include "platform/notes.h"
 #include "tests/logger/net/broker.h"
 #include "tests/logger/tempdir.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -302,6 +304,51 @@ TEST_F(StationNet, TlsWithTheBrokersAuthorityConnectsAndAWrongOneIsRefusedWithAN
   EXPECT_TRUE(Noted("station network: NETCA file cannot be read"));
   EXPECT_NE(std::string::npos, headless::Dump().find("NET OFF: NETCA FILE CANNOT BE READ"))
       << headless::Dump();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationNet, TalkGoesToTheOthersAndTheirsShowsWithTheLetterNeverRaw) {
+  BROKERTEST_REQUIRE_MOSQUITTO();
+  std::string why;
+  EXPECT_FALSE(net::SendTalk("QRV", &why));
+  EXPECT_EQ("NET off: no NET= in the port file", why);
+  ASSERT_TRUE(broker_->Start());
+  // A retained talk line would come again at every start: never shown.
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/talk", "OLD NEWS", true));
+  Start();
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp; }));
+
+  // Another computer listens; its -d output says when it has subscribed.
+  const std::string heard = (dir_ / "talk.out").string();
+  const pid_t sub = rigtest::Spawn({"/bin/sh", "-c",
+                                    "stdbuf -oL " + testtools::FindTool("mosquitto_sub") +
+                                        " -d -h 127.0.0.1 -p " + std::to_string(broker_->port()) +
+                                        " -t morlik/VARN/B/talk -C 1 -W 8 > '" + heard + "'"});
+  ASSERT_GT(sub, 0);
+  ASSERT_TRUE(
+      rigtest::Eventually([&] { return testdir::ReadBytes(heard).find("SUBACK") != std::string::npos; }));
+  EXPECT_TRUE(net::SendTalk("QRV 40 CW\x07 " + std::string(40, 'X'), &why)) << why;
+  EXPECT_EQ(0, rigtest::WaitExit(sub));
+  EXPECT_NE(std::string::npos, testdir::ReadBytes(heard).find("\nQRV 40 CW? " + std::string(21, 'X') + "\n"))
+      << testdir::ReadBytes(heard);
+
+  // Theirs: shown with the sender's letter, escapes never raw.
+  ASSERT_TRUE(broker_->Publish("morlik/VARN/A/talk", "QRX 5\x1b[2J min", false));
+  ASSERT_TRUE(Until([] { return Noted("station network: talk from A: QRX 5?[2J min"); }));
+  EXPECT_NE(std::string::npos, headless::Dump().find("A: QRX 5?[2J MIN")) << headless::Dump();
+  EXPECT_FALSE(Noted("OLD NEWS"));
+  EXPECT_EQ(std::string::npos, headless::Dump().find('\x1b'));
+
+  // The word: a line typed into its window goes out; Esc sends nothing.
+  headless::Type("QRV 20\r");
+  EXPECT_EQ("returned", headless::Run([] { RunCommandWord("TALK"); }).message);
+  EXPECT_NE(std::string::npos, headless::Dump().find("TALK SENT")) << headless::Dump();
+  headless::PressKeys({key::kEsc});
+  EXPECT_EQ("returned", headless::Run([] { RunCommandWord("TALK"); }).message);
+  EXPECT_EQ(0, PopupDepth()) << "the window is closed again";
 }
 
 }  // namespace
