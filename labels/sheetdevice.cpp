@@ -199,7 +199,7 @@ void AskPrintOffset() {
   SetTextColour(15);
   sheet::PrintOffset o = OffsetInUse();
   PlaceCursor(2, 3);
-  WriteText("-20..20, 0 0: the sheet's own");
+  WriteText("-20..20; 0 0: sheet's margins");
   o.x_mm = AskOffset(1, "x (+ to the right) :", o.x_mm);
   o.y_mm = AskOffset(2, "y (+ down)         :", o.y_mm);
   SetOffsetInUse(o);
