@@ -119,9 +119,10 @@ run() { echo "cd $(printf '%q' "$work/$1") && exec $(printf '%q' "$bin") VARN"; 
 scr() { tm capture-pane -p -t "st:$1"; }
 keys() { local s=$1; shift; tm send-keys -t "st:$s" "$@"; }
 fail_at() { echo "FAIL: $2"; echo "--- $1 shows:"; scr "$1"; exit 1; }
+# Generous deadlines: a sanitizer build on a busy machine redraws slowly.
 wait_on() { # computer text [tries of 0.1 s]
   local i
-  for i in $(seq 1 "${3:-100}"); do
+  for i in $(seq 1 "${3:-300}"); do
     scr "$1" | grep -qF -- "$2" && return 0
     sleep 0.1
   done
@@ -129,7 +130,7 @@ wait_on() { # computer text [tries of 0.1 s]
 }
 wait_re() { # computer regex
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     scr "$1" | grep -qE -- "$2" && return 0
     sleep 0.1
   done
@@ -156,7 +157,7 @@ trials=0
 converged() { # expected QSO count: all three agree on it and on the score
   local i a
   trials=$((trials + 1))
-  for i in $(seq 1 150); do
+  for i in $(seq 1 450); do
     a=$(tally A)
     if [ "$a" = "$(tally B)" ] && [ "$a" = "$(tally C)" ] && [[ "$a" == "Q$1 "* ]]; then return 0; fi
     sleep 0.1
@@ -196,7 +197,7 @@ log_on A 2 pa3cc ut
 log_on C 2 pa4dd gr
 log_on B 2 pa5ee dr
 start_proxy
-wait_on C "NET UP: STATION C" 150 || fail_at C "C did not come back"
+wait_on C "NET UP: STATION C" 450 || fail_at C "C did not come back"
 converged 6 "C was cut off"
 
 # --- the broker killed with kill -9 and restarted --------------------------------------
@@ -207,9 +208,8 @@ start_broker
 converged 7 "the broker was killed"
 
 # --- B killed with kill -9 right after a QSO, started again -----------------------------
-keys B pa7gg Enter
-sleep 0.2
-keys B Enter Enter zh Enter
+# Killed once the QSO shows as logged: keys still on their way to B would be no QSO at all.
+log_on B 3 pa7gg zh
 kill -9 "$(tm display-message -p -t st:B '#{pane_pid}')"
 sleep 0.3
 tm respawn-pane -k -t st:B "$(run B)"
