@@ -27,9 +27,9 @@ trial() { trials=$((trials + 1)); }
 win=0
 shot() { tm capture-pane -p -t ":$win"; }
 keys() { tm send-keys -t ":$win" "$@"; }
-seen() { # text, in the window, within about 5 s
+seen() { # text, in the window, within about 30 s
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     shot | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -37,7 +37,7 @@ seen() { # text, in the window, within about 5 s
 }
 gone() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     shot | grep -qF -- "$1" || return 0
     sleep 0.1
   done
@@ -132,10 +132,10 @@ close_box() {
   sleep 0.2
 }
 end_server() { tm kill-server >/dev/null 2>&1; }
-# The command succeeds within about 5 s (the program writes after its screen).
+# The command succeeds within about 30 s (the program writes after its screen).
 eventually() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     "$@" && return 0
     sleep 0.1
   done

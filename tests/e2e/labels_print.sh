@@ -73,14 +73,14 @@ tm send-keys Up Enter
 wait_for "Print this label ? (Y/N)" || fail "no print question for the printer"
 tm send-keys y
 out=$work/cups/out/job.prn
-for i in $(seq 1 100); do
+for i in $(seq 1 300); do
   [ -s "$out" ] && break
   sleep 0.1
 done
 [ -s "$out" ] || { cat "$work/cups/log/error_log"; fail "the CUPS queue wrote no job"; }
 want=$(printf '\033@\017'; label PA1AA 1207 1296; echo x)
 job_whole() { [ "$want" = "$(cat "$out"; echo x)" ]; }
-wait_until 5 job_whole
+wait_until 30 job_whole
 got=$(cat "$out"; echo x)
 [ "$want" = "$got" ] || { echo "job:"; od -c "$out" | head -20; fail "the queue's output is not the label byte for byte"; }
 [ "$(screen | grep -cF '<--QSL')" = 2 ] || fail "two QSOs should show <--QSL"

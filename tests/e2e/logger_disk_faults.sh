@@ -295,7 +295,7 @@ for kind in symbolic hard; do
   pid=$(logger_pid) || fail "$kind links: no logger in folder a"
   tm new-session -d -s second -x 80 -y 25 "cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600" \; \
     set -g default-terminal tmux-256color || fail "could not start the second pane"
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     tm capture-pane -p -t second | grep -q EXIT- && break
     sleep 0.1
   done

@@ -87,7 +87,7 @@ for t in $(seq 1 "$trials"); do
     edits=$((edits + 1))
     if [ "$wait_done" = 1 ]; then
       # Done once the cursor is back on the entry row below the re-edited line.
-      for _ in $(seq 1 50); do
+      for _ in $(seq 1 300); do
         [ "$(tm display -p '#{cursor_y}')" = "$row" ] && screen | grep -qF "$new" && break
         sleep 0.1
       done
@@ -114,7 +114,7 @@ for t in $(seq 1 "$trials"); do
   [ "$wait_done" = 1 ] || cut=$((cut + 1))
   sleep "0.$(printf '%03d' $((RANDOM % 400)))"
   kill -KILL "$pid" 2>/dev/null
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done

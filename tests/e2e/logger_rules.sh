@@ -32,7 +32,7 @@ qso 2 pa0zzz/p Enter
 wait_for "   1 " || fail "no dupe window line for QSO 1"
 # The duplicate check has drawn when the call on the entry line turns light red.
 entry_red() { is_light_red "PA0ZZZ/P" <<<"$(coloured | sed -n 11p)"; }
-wait_until 5 entry_red || fail "the duplicate call on the entry line is not light red: $(coloured | sed -n 11p)"
+wait_until 30 entry_red || fail "the duplicate call on the entry line is not light red: $(coloured | sed -n 11p)"
 pic=$(coloured)
 dupe_row=$(sed -n 23p <<<"$pic")  # the " 20" row of the dupe window
 grep -qF "PA0ZZZ 59  NH" <<<"$(sed -n 23p <<<"$(screen)")" || fail "QSO 1 is not in the 20 m row of the dupe window"

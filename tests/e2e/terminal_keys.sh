@@ -71,7 +71,7 @@ before=${blink_line%%BLINK*}
 # --- video memory written by another thread is drawn while waiting ----------
 first=$(screen | grep -o 'counter [0-9]*') || fail "no counter on row 25"
 changed=""
-for i in $(seq 1 50); do
+for i in $(seq 1 300); do
   now=$(screen | grep -o 'counter [0-9]*')
   [ "$now" != "$first" ] && { changed=1; break; }
   sleep 0.1

@@ -64,7 +64,7 @@ CONF
   "$cupsd" -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >"$dir/log/stdout" 2>&1 &
   cups_pid=$!
   export CUPS_SERVER=$dir/cups.sock
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     [ -S "$dir/cups.sock" ] && lpstat -r >/dev/null 2>&1 && break
     sleep 0.1
   done

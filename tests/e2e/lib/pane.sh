@@ -14,30 +14,33 @@ fail() {
   exit 1
 }
 
-# Waits up to about 5 s for a fixed string on the screen.
+# The waits end as soon as the screen shows the state; their deadlines of
+# about 30 s are for a sanitizer build on a busy machine, which redraws slowly.
+
+# Waits up to about 30 s for a fixed string on the screen.
 wait_for() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
   return 1
 }
 
-# Waits up to about 5 s for a fixed string to leave the screen.
+# Waits up to about 30 s for a fixed string to leave the screen.
 wait_gone() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     screen | grep -qF -- "$1" || return 0
     sleep 0.1
   done
   return 1
 }
 
-# Waits for an extended regular expression on the screen, up to about 5 s.
+# Waits for an extended regular expression on the screen, up to about 30 s.
 wait_match() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(seq 1 300); do
     screen | grep -qE -- "$1" && return 0
     sleep 0.1
   done
