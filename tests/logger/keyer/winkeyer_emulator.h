@@ -56,14 +56,16 @@ class WinkeyerEmulator {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
     device_ = ptsname(master_);
     link_ = link;
-    if (!link.empty()) {
-      unlink(link.c_str());
-      if (symlink(device_.c_str(), link.c_str()) != 0) return false;
-    }
     // Keep the line open from this side too, so it does not hang up between the logger's opens.
     hold_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
+    // The name last, as a device node appears once the device is there: a
+    // logger that finds it finds a keyer that answers.
+    if (!link.empty()) {
+      unlink(link.c_str());
+      if (symlink(device_.c_str(), link.c_str()) != 0) return false;
+    }
     return hold_ >= 0;
   }
   // The device vanishes (a USB keyer unplugged).

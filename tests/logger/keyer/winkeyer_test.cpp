@@ -29,7 +29,10 @@ using textkeyer::Device;
 using textkeyer::Op;
 using wktest::WinkeyerEmulator;
 
-bool Eventually(const std::function<bool()>& done, int ms = 10000) {
+// Ends as soon as done() holds. The deadline covers several connect attempts
+// (each up to a second's wait for the version, then the retry pause) on a
+// busy machine running a sanitizer build.
+bool Eventually(const std::function<bool()>& done, int ms = 30000) {
   const std::int64_t end = wktest::NowMs() + ms;
   while (!done()) {
     if (wktest::NowMs() > end) return false;
