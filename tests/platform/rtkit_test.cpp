@@ -152,6 +152,7 @@ std::string Slurp(const fs::path& path) {
 class RealtimeKit : public ::testing::Test {
  protected:
   void SetUp() override {
+    timer::ResetVectors();  // the keyer thread these tests start runs the program's start handlers only
     for (const char* program : {kDbusDaemon, kRtkitDaemon, kPolkitDaemon})
       ASSERT_EQ(0, access(program, X_OK)) << program << " missing (scripts/install-deps.sh)";
     char pattern[] = "/tmp/morlik-rtkit-XXXXXX";

@@ -30,6 +30,8 @@ class Timer : public ::testing::Test {
     WriteReload(0xFFFF);
     timer::SetRealTime(false);
     timer::SetIdleHooks(nullptr, nullptr);
+    // A handler left in place would run on a later test's keyer thread, on this test's freed state.
+    timer::ResetVectors();
     headless::Stop();
   }
   static void WriteReload(std::uint16_t r) {
