@@ -16,8 +16,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,8 +111,10 @@ class Rigctld {
       pid_ = Spawn({FindTool("rigctld"), "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
       if (pid_ < 0) return false;
       if (Eventually([&] { return Accepts(port_) || !Alive(); }, std::chrono::seconds(10))) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a failed bind ends it by then
-        if (Alive()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Its own listening socket: a daemon slow to end after a failed bind
+        // would otherwise pass for one answering on another test's port.
+        if (Alive() && OwnsPort()) return true;
       }
       Stop();
       if (port != 0) return false;
@@ -121,6 +128,28 @@ class Rigctld {
       return false;
     }
     return true;
+  }
+  // True when the daemon holds the socket listening on 127.0.0.1 at port_.
+  bool OwnsPort() const {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+      std::error_code link_ec;
+      const std::string target = std::filesystem::read_symlink(e.path(), link_ec).string();
+      if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    char want[16];
+    std::snprintf(want, sizeof want, "0100007F:%04X", static_cast<unsigned>(port_));
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    while (std::getline(tcp, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (local == want && state == "0A" && inodes.count(inode) != 0) return true;
+    }
+    return false;
   }
   void Stop() {
     if (pid_ <= 0) return;
