@@ -299,17 +299,16 @@ void Help(std::string_view) {
   SelectLogWindow();
 }
 
-// The twelve codes with their names in a framed window until a key.
-void ListProvinces(std::string_view) {
+// A framed box on blue that fill writes, the cursor hidden, until a key;
+// then the screen and cursor as they were, the keyboard empty.
+template <typename Fill>
+void BoxUntilKey(int x1, int y1, int x2, int y2, std::string_view title, Fill fill) {
   const std::uint16_t shape = BiosCursorShape();
   CursorHide();
   SetBackground(kBlue);
-  OpenPopup(56, 7, 79, 20, " LIST OF MULT. ", 11, 12);
+  OpenPopup(x1, y1, x2, y2, title, 11, 12);
   ClearWindow();
-  for (int p = 1; p <= kProvinceCount; ++p) {
-    WriteText("  " + std::string(ProvinceCodes[p]) + " - " + std::string(ProvinceNames[p]));
-    if (p < kProvinceCount) WriteLine();
-  }
+  fill();
   ReadKeyCode();
   ClosePopup();
   SetBackground(kGreen);
@@ -318,35 +317,36 @@ void ListProvinces(std::string_view) {
   SelectLogWindow();
 }
 
+// The twelve codes with their names in a framed window until a key.
+void ListProvinces(std::string_view) {
+  BoxUntilKey(56, 7, 79, 20, " LIST OF MULT. ", [] {
+    for (int p = 1; p <= kProvinceCount; ++p) {
+      WriteText("  " + std::string(ProvinceCodes[p]) + " - " + std::string(ProvinceNames[p]));
+      if (p < kProvinceCount) WriteLine();
+    }
+  });
+}
+
 // NET: the station network's computers, this one first, until a key.
 void ShowNetwork(std::string_view) {
   if (!net::NetworkOn()) {
     ShowNote(kNoteRow, "NET off: no NET= in the port file");
     return;
   }
-  const std::uint16_t shape = BiosCursorShape();
-  CursorHide();
-  SetBackground(kBlue);
-  OpenPopup(4, 6, 77, 18, " STATION NETWORK ", 11, 12);
-  ClearWindow();
-  SetTextColour(kWhite);
-  WriteLine(" " + net::StatusText());
-  WriteLine(" ST OPERATOR            BAND MODE   FREQ kHz   QSOs LINK LAST HEARD");
-  for (const net::StationRow& r : net::Stations()) {
-    char line[96];
-    const std::string khz =
-        r.hz == 0 ? "-" : std::to_string(r.hz / 1000) + "." + std::to_string(r.hz % 1000 / 100);
-    std::snprintf(line, sizeof line, " %c%c %-18.18s %-4.4s %-4.4s %11.11s %6zu %-4s %s", r.letter,
-                  r.own ? '*' : ' ', r.op.c_str(), r.band.c_str(), r.mode.c_str(), khz.c_str(), r.qsos,
-                  r.on ? "on" : "off", r.last_heard.c_str());
-    WriteLine(line);
-  }
-  ReadKeyCode();
-  ClosePopup();
-  SetBackground(kGreen);
-  FlushKeyboard();
-  BiosSetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
-  SelectLogWindow();
+  BoxUntilKey(4, 6, 77, 18, " STATION NETWORK ", [] {
+    SetTextColour(kWhite);
+    WriteLine(" " + net::StatusText());
+    WriteLine(" ST OPERATOR            BAND MODE   FREQ kHz   QSOs LINK LAST HEARD");
+    for (const net::StationRow& r : net::Stations()) {
+      char line[96];
+      const std::string khz =
+          r.hz == 0 ? "-" : std::to_string(r.hz / 1000) + "." + std::to_string(r.hz % 1000 / 100);
+      std::snprintf(line, sizeof line, " %c%c %-18.18s %-4.4s %-4.4s %11.11s %6zu %-4s %s", r.letter,
+                    r.own ? '*' : ' ', r.op.c_str(), r.band.c_str(), r.mode.c_str(), khz.c_str(), r.qsos,
+                    r.on ? "on" : "off", r.last_heard.c_str());
+      WriteLine(line);
+    }
+  });
 }
 
 // TALK: one line to the other computers, typed into a small window.
