@@ -134,8 +134,14 @@ void ShowLogLine(std::uint16_t n, int row) {
   ShowField(logcol::kRr, row, 3, r.Rr.view());
   ShowField(logcol::kProv, row, 2, r.Prov.view());
   ShowField(logcol::kMode, row, 3, r.Mode.view());
-  PlaceCursor(logcol::kPoints, row);
-  WriteText(std::to_string(r.Points));
+  // A line not logged yet has no points until its call is checked: a 0 there
+  // would read as a duplicate on the entry line of a resumed contest.
+  if (n >= NextQso()) {
+    ShowField(logcol::kPoints, row, 1, "");
+  } else {
+    PlaceCursor(logcol::kPoints, row);
+    WriteText(std::to_string(r.Points));
+  }
   ShowField(logcol::kMult, row, 2, r.Mult.view());
 }
 

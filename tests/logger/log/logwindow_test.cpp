@@ -80,8 +80,30 @@ TEST_F(LogWindow, ALogLineShowsEveryFieldAtItsColumn) {
   r.Mode = "CW ";
   r.Points = 1;
   r.Mult = "NH";
+  SetNextQso(8);
   ShowLogLine(7, 3);
   EXPECT_EQ("      7 0307 PA3ABC         80  599 579  NH  CW    1   NH  ", headless::Text(2, 12, 59));
+}
+
+// Logged QSOs show their points, a duplicate's 0 too; the entry line of a
+// resumed contest and the free rows below it show none before a call is checked.
+TEST_F(LogWindow, OnlyLoggedQsosShowTheirPoints) {
+  Load(3);
+  Slot(1).Points = 1;
+  Slot(2).Points = 0;
+  Slot(3).Points = 1;
+  DrawLastQsos();
+  const auto points = [](int row) { return headless::Text(1 + logcol::kPoints, 9 + row, 1); };
+  EXPECT_EQ("1", points(1));
+  EXPECT_EQ("0", points(2));
+  EXPECT_EQ("1", points(3));
+  EXPECT_EQ(4, EntryRow());
+  EXPECT_EQ(" ", points(4));
+  SetCurQso(2);
+  RedrawLogWindow(RedrawFrom::kTop);
+  EXPECT_EQ("0", points(1));
+  EXPECT_EQ(" ", points(3));
+  EXPECT_EQ(" ", points(4));
 }
 
 // A damaged record's control bytes are drawn as their glyphs: the other
