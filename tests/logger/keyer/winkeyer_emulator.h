@@ -13,21 +13,20 @@
 // name). Its thread runs from Open to Close.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "logger/keyer/keyer.h"
+#include "tests/ptydevice.h"
 
 namespace wktest {
 
@@ -52,34 +51,11 @@ class WinkeyerEmulator {
 
   // A new pty pair; the symbolic link (if given) points at its device.
   bool Open(const std::string& link = "") {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
-    device_ = ptsname(master_);
-    link_ = link;
-    // Keep the line open from this side too, so it does not hang up between the logger's opens.
-    hold_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    stop_ = false;
-    thread_ = std::thread([this] { Run(); });
-    // The name last, as a device node appears once the device is there: a
-    // logger that finds it finds a keyer that answers.
-    if (!link.empty()) {
-      unlink(link.c_str());
-      if (symlink(device_.c_str(), link.c_str()) != 0) return false;
-    }
-    return hold_ >= 0;
+    return pty_.Open(link, [this] { Run(); });
   }
   // The device vanishes (a USB keyer unplugged).
-  void Close() {
-    if (!thread_.joinable()) return;
-    stop_ = true;
-    thread_.join();
-    // The name goes with the device, as /dev/ttyUSB0 does (the pty's number may soon be another's).
-    if (!link_.empty()) unlink(link_.c_str());
-    close(hold_);
-    close(master_);
-    master_ = hold_ = -1;
-  }
-  const std::string& device() const { return device_; }
+  void Close() { pty_.Close(); }
+  const std::string& device() const { return pty_.device(); }
 
   std::vector<Sent> SentChars() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -123,7 +99,7 @@ class WinkeyerEmulator {
     int speed;  // for a speed change: the speed, 0 back to the host speed
   };
 
-  void Reply(std::uint8_t b) { [[maybe_unused]] const ssize_t n = write(master_, &b, 1); }
+  void Reply(std::uint8_t b) { [[maybe_unused]] const ssize_t n = write(pty_.master(), &b, 1); }
 
   static int Arguments(std::uint8_t command) {
     switch (command) {
@@ -249,11 +225,11 @@ class WinkeyerEmulator {
   }
 
   void Run() {
-    while (!stop_) {
-      struct pollfd fd = {master_, POLLIN, 0};
+    while (!pty_.stopping()) {
+      struct pollfd fd = {pty_.master(), POLLIN, 0};
       poll(&fd, 1, 1);
       std::uint8_t bytes[64];
-      const ssize_t n = read(master_, bytes, sizeof bytes);
+      const ssize_t n = read(pty_.master(), bytes, sizeof bytes);
       std::lock_guard<std::mutex> lock(mutex_);
       for (ssize_t i = 0; i < n; ++i) Take(bytes[i]);
       if (breakin_) {
@@ -269,12 +245,6 @@ class WinkeyerEmulator {
   }
 
   int scale_;
-  int master_ = -1;
-  int hold_ = -1;
-  std::string link_;
-  std::string device_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   // Guarded by mutex_.
   std::vector<Sent> sent_;
@@ -286,6 +256,7 @@ class WinkeyerEmulator {
   int skip_ = 0, speed_ = 0, buffered_speed_ = 0, clears_ = 0;
   char current_ = 0;
   std::int64_t char_end_ = 0;
+  testtools::PtyDevice pty_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace wktest

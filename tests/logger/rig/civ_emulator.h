@@ -10,16 +10,14 @@
 // thread runs from Open to Close.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "tests/ptydevice.h"
 
 namespace civtest {
 
@@ -30,28 +28,10 @@ class Ic7300 {
   ~Ic7300() { Close(); }
 
   bool Open(const std::string& link) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
-    const std::string device = ptsname(master_);
-    link_ = link;
-    unlink(link.c_str());
-    if (symlink(device.c_str(), link.c_str()) != 0) return false;
-    hold_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // no hang-up between hamlib's opens
-    stop_ = false;
-    thread_ = std::thread([this] { Run(); });
-    return hold_ >= 0;
+    return pty_.Open(link, [this] { Run(); });
   }
   // The radio's cable pulled: the device goes away.
-  void Close() {
-    if (!thread_.joinable()) return;
-    stop_ = true;
-    thread_.join();
-    // The name goes with the device, as /dev/ttyUSB0 does (the pty's number may soon be another's).
-    if (!link_.empty()) unlink(link_.c_str());
-    close(hold_);
-    close(master_);
-    master_ = hold_ = -1;
-  }
+  void Close() { pty_.Close(); }
   void Set(std::uint64_t hz, std::uint8_t mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     hz_ = hz;
@@ -81,16 +61,16 @@ class Ic7300 {
       reply.push_back('\xFA');
     }
     reply.push_back('\xFD');
-    [[maybe_unused]] const ssize_t n = write(master_, reply.data(), reply.size());
+    [[maybe_unused]] const ssize_t n = write(pty_.master(), reply.data(), reply.size());
   }
 
   void Run() {
     std::string buffer;
-    while (!stop_) {
-      struct pollfd fd = {master_, POLLIN, 0};
+    while (!pty_.stopping()) {
+      struct pollfd fd = {pty_.master(), POLLIN, 0};
       if (poll(&fd, 1, 20) <= 0) continue;
       char bytes[128];
-      const ssize_t n = read(master_, bytes, sizeof bytes);
+      const ssize_t n = read(pty_.master(), bytes, sizeof bytes);
       if (n <= 0) continue;
       buffer.append(bytes, static_cast<std::size_t>(n));
       for (std::size_t end; (end = buffer.find('\xFD')) != std::string::npos;) {
@@ -100,14 +80,10 @@ class Ic7300 {
     }
   }
 
-  int master_ = -1;
-  int hold_ = -1;
-  std::string link_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::uint64_t hz_ = 14'025'000;  // guarded by mutex_
   std::uint8_t mode_ = kCw;        // guarded by mutex_
+  testtools::PtyDevice pty_;       // last: its thread ends before the rest goes
 };
 
 }  // namespace civtest
