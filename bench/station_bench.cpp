@@ -17,11 +17,9 @@
 //
 //   station_bench   (needs mosquitto; prints the figures)
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +45,7 @@
 #include "platform/monotonic.h"
 #include "platform/timer.h"
 #include "platform/wakeup.h"
+#include "tests/loopback.h"
 #include "toolkit/window.h"
 
 extern char** environ;
@@ -55,29 +54,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
 struct Broker {
   pid_t pid = -1;
   int port = 0;
@@ -85,16 +61,16 @@ struct Broker {
   bool Start() {
     dir = std::filesystem::temp_directory_path() / ("morlik-bench-broker-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    port = FreePort();
+    port = testtools::FreePort();
     std::ofstream(dir / "mosquitto.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
                                           << "log_dest none\nmax_queued_messages 0\n";
     std::string tool = access("/usr/sbin/mosquitto", X_OK) == 0 ? "/usr/sbin/mosquitto" : "mosquitto";
     std::string conf = (dir / "mosquitto.conf").string();
     char* argv[] = {tool.data(), const_cast<char*>("-c"), conf.data(), nullptr};
     if (posix_spawnp(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    for (int i = 0; i < 100 && !Accepts(port); ++i)
+    for (int i = 0; i < 100 && !testtools::Accepts(port); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return Accepts(port);
+    return testtools::Accepts(port);
   }
   ~Broker() {
     if (pid > 0) {
