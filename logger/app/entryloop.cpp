@@ -130,18 +130,7 @@ State CallField(std::uint8_t& call_code) {
 }
 
 State Check(std::uint8_t call_code) {
-  QsoRecord& r = CurrentRecord();
-  CheckCallDigit(r.Call.view());
-  if (NewQso()) {  // a band or mode key may have changed them
-    r.Band = BandCode(BandIndex());
-    r.Mode = ModeCode(ModeIndex());
-  }
-  QsoEntryFlags& flags = EntryFlags();
-  flags.duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
-  if (!flags.duplicate && Params().DbaseOn) g_loop.database_hit = LookUpCall(r.Call.view(), r);
-  if (g_loop.database_hit) ShowAt(logcol::kProv, r.Prov.view());
-  r.Points = flags.duplicate ? 0 : 1;
-  ShowAt(logcol::kPoints, std::to_string(r.Points));
+  CheckEntryCall();
   if (call_code == kEnter) return State::kReportSent;
   if (call_code == kTab) return State::kReportReceived;
   return State::kProvince;
@@ -238,10 +227,32 @@ void LearnFromQso(std::uint16_t n, const QsoRecord& r) {
 }
 
 State Complete() {
+  CompleteEntryQso();
+  return State::kLineStart;
+}
+
+}  // namespace
+
+void CheckEntryCall() {
+  QsoRecord& r = CurrentRecord();
+  CheckCallDigit(r.Call.view());
+  if (NewQso()) {  // a band or mode key may have changed them
+    r.Band = BandCode(BandIndex());
+    r.Mode = ModeCode(ModeIndex());
+  }
+  QsoEntryFlags& flags = EntryFlags();
+  flags.duplicate = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
+  if (!flags.duplicate && Params().DbaseOn) g_loop.database_hit = LookUpCall(r.Call.view(), r);
+  if (g_loop.database_hit) ShowAt(logcol::kProv, r.Prov.view());
+  r.Points = flags.duplicate ? 0 : 1;
+  ShowAt(logcol::kPoints, std::to_string(r.Points));
+}
+
+bool CompleteEntryQso() {
   const bool is_new = NewQso();
   if (is_new && LogFull()) {
     ShowLowerNote(LogFullMessage());
-    return State::kLineStart;
+    return false;
   }
   const std::uint16_t n = CurQso();
   QsoRecord& r = CurrentRecord();
@@ -284,10 +295,8 @@ State Complete() {
     next.Rr = DefaultRstOf(ModeIndex());
   }
   flags.send_f3 = false;
-  return State::kLineStart;
+  return true;
 }
-
-}  // namespace
 
 void LeaveLoggedQso() {
   const std::uint16_t n = CurQso();

@@ -29,6 +29,21 @@ void ResetEntryLoop();
 // The note shown when the log has no slot for another QSO.
 std::string LogFullMessage();
 
+// The two steps of the entry line that decide what a QSO counts, as the loop
+// runs them and the tests that need logged QSOs call them.
+//
+// After the call field: the call's digit checked, band and mode of a new QSO
+// taken from the ones in use, the duplicate marked (EntryFlags), the call
+// database asked for the province, the points set (0 for a duplicate) and shown.
+void CheckEntryCall();
+// Enter on a valid province: a new QSO gets its time stamps, band, band
+// points, call-database entry, multiplier mark and band QSO; a re-edited one
+// is counted again (RecountLog). Then the line is shown, the record written
+// to the log file, the rig's frequency noted, the statistics drawn, F3 sent
+// when asked, and the entry line moves to the next QSO with its reports.
+// False, with a note and nothing logged, when the log has no slot for a new QSO.
+bool CompleteEntryQso();
+
 // Before the entry line leaves a logged QSO (Up, Down, the page and scroll
 // keys, a jump, a search): a call left empty or holding a command word, or a
 // province that is no code, gets its old value back; a record that then differs from what the line
