@@ -95,9 +95,9 @@ bool ParseReal(std::string_view line, double& value) {
 
 void WriteFlag(TextFile& file, bool on) { file.WriteLine(on ? kTrue : kFalse); }
 
-// The values taken over: settings, the loop (paused when the file says so),
-// the database switch; then the element lengths for the speed.
-void TakeOver(const SetupParse& parse) {
+}  // namespace
+
+void TakeOverSetup(const SetupParse& parse) {
   const SetupValues& v = parse.values;
   SetCwSpeed(v.CwSpeed);
   SetCwAccel(v.CwAccel);
@@ -114,6 +114,8 @@ void TakeOver(const SetupParse& parse) {
   Params().DbaseOn = v.DbaseOn;
   ApplySpeed(CwSpeed());
 }
+
+namespace {
 
 // The set-up files of the directory, in the order of the search, at most 20.
 std::vector<std::string> SetupFileNames() {
@@ -267,7 +269,7 @@ bool ReadSetup(TextFile& file, std::string_view name) {
              "): nothing loaded.  ");
     return false;
   }
-  TakeOver(parse);
+  TakeOverSetup(parse);
   if (parse.speed_refused)
     ErrorBox(std::string(name) + ": speed " + std::to_string(parse.refused_speed) + " refused, " +
              std::to_string(CwSpeed()) + " WPM kept.  ");

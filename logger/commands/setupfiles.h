@@ -64,6 +64,11 @@ SetupParse ParseSetup(const std::vector<std::string>& lines, const SetupValues& 
 // the exponent's sign and two digits; 1 gives " 1.0000000000E+00".
 std::string SetupRealText(double value);
 
+// The values of a file taken over: the keyer's settings, the F1 loop (on but
+// paused when the file's loop line said so), the database switch; then the
+// element lengths for the speed.
+void TakeOverSetup(const SetupParse& parse);
+
 // The ten lines to the file (open for writing).
 void WriteSetup(TextFile& file);
 // Reads the lines of the file (open for reading) and takes the values over

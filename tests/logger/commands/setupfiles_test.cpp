@@ -44,17 +44,8 @@ class SetupFiles : public testdir::InTempDir {
     headless::PressKeys(keys);
     return headless::Run(dialog);
   }
-  static void Use(const SetupValues& v) {
-    SetCwSpeed(v.CwSpeed);
-    SetCwAccel(v.CwAccel);
-    SetCwAbbrev(v.CwAbbrev);
-    SetSidetoneOn(v.SidetoneOn);
-    SetToneHz(v.ToneHz);
-    SetSpaceRatio(v.SpaceRatio);
-    SetDashRatio(v.DashRatio);
-    SetCqLoop({v.CqLoopOn, false, v.CqLoopDelay, 0});
-    Params().DbaseOn = v.DbaseOn;
-  }
+  // The settings in use, as a loaded file gives them.
+  static void Use(const SetupValues& v) { TakeOverSetup({.values = v}); }
   static std::string Lines(std::initializer_list<std::string_view> lines) {
     std::string text;
     for (std::string_view line : lines) text += std::string(line) + "\r\n";
