@@ -69,6 +69,19 @@ inline QsoRecord RecordFromBytes(std::span<const std::uint8_t, kQsoRecordBytes> 
 // then sets its Nr.
 constexpr QsoRecord kEmptyRecord{};
 
+// "   7": the QSO's number right-aligned in four characters, as Nr holds it.
+inline ShortString<4> FormatNr(std::uint16_t n) {
+  std::string digits = std::to_string(n);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), ' ');
+  return ShortString<4>(digits);
+}
+// The record of slot n before its QSO is entered: empty but for its Nr.
+inline QsoRecord FreshRecord(std::uint16_t n) {
+  QsoRecord record = kEmptyRecord;
+  record.Nr = FormatNr(n).view();
+  return record;
+}
+
 constexpr int kBandCount = 6;
 constexpr int kModeCount = 2;
 

@@ -36,18 +36,6 @@ constexpr int kStartMode = 1;  // "SSB"
 void SetQsoCapacity(std::uint16_t capacity) { g.capacity = capacity; }
 std::uint16_t QsoCapacity() { return g.capacity; }
 
-ShortString<4> FormatNr(std::uint16_t n) {
-  std::string digits = std::to_string(n);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), ' ');
-  return ShortString<4>(digits);
-}
-
-QsoRecord FreshRecord(std::uint16_t n) {
-  QsoRecord record = kEmptyRecord;
-  record.Nr = FormatNr(n).view();
-  return record;
-}
-
 void AllocateLog() {
   g.entry_copy = {};
   g.slots.clear();

@@ -41,10 +41,6 @@ void ReleaseLog();
 // Everything back to the start: no slots, capacity 0, the start counters.
 void ResetLogStore();
 
-// "   7": the slot number right-aligned in four characters.
-ShortString<4> FormatNr(std::uint16_t n);
-QsoRecord FreshRecord(std::uint16_t n);
-
 bool SlotExists(std::uint16_t n);
 // Slot n, 1..QsoCapacity. Asking for a slot that does not exist ends the
 // program through the exit path rather than touch memory that is not a slot.

@@ -20,16 +20,18 @@
 
 namespace labels_test {
 
+// QSO n as the logger writes it into its log (the label printer's tests
+// cannot run the logger, so this is built with the record code of the contest
+// library both programs use): its number, the band and mode, the mode's
+// report both ways, NH, which is a new multiplier only on the first QSO.
 inline QsoRecord Record(int n, std::string_view call, std::string_view band = "20 ",
                         std::string_view mode = "SSB", std::string_view date = "060626") {
-  QsoRecord r{};
-  std::string nr = std::to_string(n);
-  r.Nr = std::string(nr.size() < 4 ? 4 - nr.size() : 0, ' ') + nr;
+  QsoRecord r = FreshRecord(static_cast<std::uint16_t>(n));
   r.Date = date;
   r.Utc = "1200";
   r.Band = band;
   r.Call = call;
-  r.Rs = mode == "CW " ? "599" : "59 ";
+  r.Rs = DefaultRstOf(ModePosition(mode));
   r.Rr = r.Rs.view();
   r.Prov = "NH";
   r.Mode = mode;
