@@ -113,13 +113,11 @@ TEST_F(EntryLoop, TheEntryRowStopsAtEightAndTheWindowScrolls) {
 // QSO 3 of 10 re-edited: only its record changes, with its date and time;
 // the entry line goes on to QSO 4 with QSO 4's own reports.
 TEST_F(EntryLoop, ReEditingAnOlderQsoRewritesItsRecordOnly) {
-  WriteLog(10);
-  {
-    std::string bytes = testdir::ReadBytes("TEST.LOG");
-    bytes.replace(3 * kQsoRecordBytes, kQsoRecordBytes,
-                  scenario::Bytes(Logged(4, CallOf(4), "NH", "57 ", "58 ")));
-    testdir::WriteBytes("TEST.LOG", bytes);
-  }
+  WriteLog(10, "TEST.LOG", [](int i, entryqso::Qso& q) {
+    if (i != 4) return;
+    q.rs = "57 ";
+    q.rr = "58 ";
+  });
   const std::string before = testdir::ReadBytes("TEST.LOG");
   ConfirmClockThen();
   for (int i = 0; i < 8; ++i) headless::PressKeys({key::kUp});  // QSO 11 on row 7 up to QSO 3 on row 1

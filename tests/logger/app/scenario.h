@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,17 +15,21 @@
 #include "logger/app/entryloop.h"
 #include "logger/app/fieldeditor.h"
 #include "logger/app/startup.h"
+#include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/tempdir.h"
 
 namespace scenario {
 
 constexpr key::Code kAltX = key::Extended(45);
 
-// A logged QSO as the entry line writes it, for files the tests prepare.
+// A logged QSO as the entry line writes it (the QSOs of WriteLog below),
+// for the records the tests expect.
 inline QsoRecord Logged(std::uint16_t n, std::string_view call, std::string_view prov = "NH",
                         std::string_view rs = "59 ", std::string_view rr = "59 ") {
   QsoRecord r = FreshRecord(n);
@@ -63,11 +69,25 @@ class Logger : public testdir::InTempDir {
     for (const char* l : lines) text += std::string(l) + "\r\n";
     testdir::WriteBytes(name, text);
   }
-  // n logged QSOs with calls PA1XA, PA2XA, ...
-  void WriteLog(int n, const std::string& name = "TEST.LOG") {
-    std::string bytes;
-    for (int i = 1; i <= n; ++i) bytes += Bytes(Logged(static_cast<std::uint16_t>(i), CallOf(i)));
-    testdir::WriteBytes(name, bytes);
+  // A log file NAME.LOG of n QSOs logged through the entry line's own steps:
+  // calls PA1XA, PA2XA, ..., all NH on 20 m SSB at 10:00 on 1 June 2026, as
+  // change(i, qso) leaves QSO i. Every module is back at its start afterwards.
+  using Change = std::function<void(int, entryqso::Qso&)>;
+  static void WriteLog(int n, const std::string& name = "TEST.LOG", const Change& change = {}) {
+    ResetModules();
+    SetContestName(name.substr(0, name.find('.')));
+    SetQsoCapacity(static_cast<std::uint16_t>(std::max(n + 1, static_cast<int>(kMaxQsoCapacity))));
+    AllocateLog();
+    SelectLogWindow();
+    for (int i = 1; i <= n; ++i) {
+      const std::string call = CallOf(i);
+      entryqso::Qso q{
+          .call = call, .band = entryqso::k20, .mode = entryqso::kSsb, .utc = "1000", .date = "010626"};
+      if (change) change(i, q);
+      entryqso::LogQso(q);
+    }
+    ReleaseLog();
+    ResetModules();
   }
   static std::string CallOf(int i) { return "PA" + std::to_string(i) + "XA"; }
 

@@ -306,11 +306,8 @@ TEST_F(Logger, TheEntryLineOpensInTheContestsMode) {
     ResetModules();
     std::filesystem::remove("TEST.LOG");
     WriteParFile("TEST.PAR", r.contest_mode);
-    if (r.last_logged_mode != nullptr) {
-      QsoRecord q = scenario::Logged(1, "PA1XA");
-      q.Mode = r.last_logged_mode;
-      testdir::WriteBytes("TEST.LOG", scenario::Bytes(q));
-    }
+    if (r.last_logged_mode != nullptr)
+      WriteLog(1, "TEST.LOG", [&](int, entryqso::Qso& q) { q.mode = ModePosition(r.last_logged_mode); });
     ConfirmClockThen();
     EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
     const int row = r.last_logged_mode ? 2 : 1;

@@ -40,7 +40,7 @@ TEST_F(Cabrillo, WholeFileOfASmallContest) {
 }
 
 TEST_F(Cabrillo, QsoLines) {
-  for (int i = 1; i < 1089; ++i) Log({"PA0AAA"});
+  for (int i = 1; i < 1089; ++i) Log({.call = "PA0AAA", .points = i == 1});  // then duplicates
   struct Row {
     Qso qso;
     const char* line;
@@ -117,8 +117,12 @@ TEST_F(Cabrillo, TheCategoryModeIsTheModeOfTheLoggedQsos) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.setup_mode);
-    SetNextQso(1);
-    for (std::string_view m : row.modes) Log({.call = "PA0ZZZ", .mode = m});
+    ReleaseLog();  // an empty log
+    SetQsoCapacity(3001);
+    AllocateLog();
+    ZeroTallies();
+    int i = 0;
+    for (std::string_view m : row.modes) Log({.call = ++i == 1 ? "PA0ZZZ" : "PA1ZZZ", .mode = m});
     Params().ContestModeText = row.setup_mode;
     EXPECT_NE(std::string::npos,
               CabrilloText().find(std::string("CATEGORY-MODE: ") + row.category_mode + "\r\n"));

@@ -54,7 +54,7 @@ class ContestLog : public outputs_test::Outputs {
     return pages;
   }
   static void LogMany(int n) {
-    for (int i = 1; i <= n; ++i) Log({"PA0ZZZ", "060626", "1200", "20 ", "CW ", "599", "599", "NH", 0});
+    for (int i = 1; i <= n; ++i) Log({"PA0ZZZ", "060626", "1200", "20 ", "CW ", "599", "599", "NH", i == 1});
   }
 };
 

@@ -1,6 +1,6 @@
-// A contest in a fresh temporary directory on the headless machine, with a
-// way to put logged QSOs into the log store as a loaded log file would
-// (tallies built record by record), for the tests of the contest outputs.
+// A contest in a fresh temporary directory on the headless machine, with
+// QSOs logged through the entry line's own steps (tests/logger/entryqso.h),
+// for the tests of the contest outputs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "logger/log/qsofrequency.h"
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/tempdir.h"
 
 namespace outputs_test {
@@ -31,7 +32,7 @@ struct Qso {
   std::string_view rs = "599";
   std::string_view rr = "599";
   std::string_view prov = "NH";
-  std::uint8_t points = 1;
+  std::uint8_t points = 1;  // as the entry line gives it: 0 for a duplicate
 };
 
 class Outputs : public testdir::InTempDir {
@@ -56,23 +57,18 @@ class Outputs : public testdir::InTempDir {
     InTempDir::TearDown();
   }
 
-  // Logs q in the next slot, tallied as the log file's loading does.
+  // Logs q as the next QSO, as the entry line does.
   static QsoRecord& Log(const Qso& q) {
-    const std::uint16_t k = NextQso();
-    QsoRecord& r = Slot(k);
-    r.Date = q.date;
-    r.Utc = q.utc;
-    r.Band = q.band;
-    r.Call = q.call;
-    r.Rs = q.rs;
-    r.Rr = q.rr;
-    r.Prov = q.prov;
-    r.Mode = q.mode;
-    r.Mult = q.prov;
-    r.Points = q.points;
-    TallyLoadedRecord(k);
-    SetNextQso(static_cast<std::uint16_t>(k + 1));
-    SetCurQso(NextQso());
+    QsoRecord& r = entryqso::LogQso({.call = q.call,
+                                     .band = BandPosition(q.band),
+                                     .mode = ModePosition(q.mode),
+                                     .prov = q.prov,
+                                     .utc = q.utc,
+                                     .date = q.date,
+                                     .rs = q.rs,
+                                     .rr = q.rr})
+                       .record;
+    EXPECT_EQ(q.points, r.Points) << q.call << " at " << q.utc;
     return r;
   }
 

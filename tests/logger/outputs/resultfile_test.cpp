@@ -12,7 +12,7 @@ using outputs_test::Qso;
 class ResultFile : public outputs_test::Outputs {};
 
 TEST_F(ResultFile, OneFixedLinePerQso) {
-  for (int i = 1; i <= 6; ++i) Log({"PA0AAA"});
+  for (int i = 1; i <= 6; ++i) Log({.call = "PA0AAA", .points = i == 1});  // then duplicates
   struct Row {
     Qso qso;
     const char* line;

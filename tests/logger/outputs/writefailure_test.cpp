@@ -88,7 +88,8 @@ TEST_F(WriteFailure, FolderThatRefusesTheWrite) {
     Protect(false);
     EXPECT_EQ("EARLIER FILE\r\n", testdir::ReadBytes(out.file));
     std::size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) entries += e.path().filename() != "nodev";
+    for (const auto& e : std::filesystem::directory_iterator(dir_))  // beside the log of the two QSOs
+      entries += e.path().filename() != "nodev" && e.path().filename() != "TEST.LOG";
     EXPECT_EQ(1u, entries) << "no temporary file left";
     EXPECT_TRUE(out.write()) << "the same output succeeds once the folder takes it";
     EXPECT_NE("EARLIER FILE\r\n", testdir::ReadBytes(out.file));

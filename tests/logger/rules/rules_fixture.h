@@ -1,6 +1,7 @@
-// A headless machine with an empty log, and a way to log QSOs the way the
-// entry loop does (dupe check, Points, band tallies, multiplier mark), for the
-// contest rules' tests.
+// A headless machine with an empty log in a folder of the test's own, for
+// the contest rules' tests: QSOs are logged through the entry line's own
+// steps (tests/logger/entryqso.h), and records a log file not written by the
+// entry line may hold are put in as its loading tallies them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "contest/qsorecord.h"
 #include "logger/app/startup.h"
+#include "logger/log/contest.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
@@ -19,66 +21,46 @@
 #include "logger/rules/validation.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "tests/logger/entryqso.h"
+#include "tests/logger/tempdir.h"
 #include "toolkit/window.h"
 
 namespace rules_test {
 
-constexpr int k160 = 1, k80 = 2, k40 = 3, k20 = 4, k15 = 5, k10 = 6;
-constexpr int kSsb = 1, kCw = 2;
+using entryqso::k10;
+using entryqso::k15;
+using entryqso::k160;
+using entryqso::k20;
+using entryqso::k40;
+using entryqso::k80;
+using entryqso::kCw;
+using entryqso::kSsb;
+using entryqso::Qso;
 
-struct Qso {
-  std::string_view call;
-  int band;
-  int mode;
-  std::string_view prov = "NH";
-  std::string_view utc = "1200";
-};
-
-class RulesTest : public ::testing::Test {
+class RulesTest : public testdir::InTempDir {
  protected:
   void SetUp() override {
-    headless::Start();
+    InTempDir::SetUp();
+    StartEmptyLog();
+  }
+  void TearDown() override {
+    ReleaseLog();
+    InTempDir::TearDown();
+  }
+  // Every module at its start, an empty log of contest TEST on entry row 1.
+  static void StartEmptyLog() {
     ResetModules();
+    SetContestName("TEST");
     SetQsoCapacity(3001);
     AllocateLog();
     Params().DbaseOn = false;
     SetEntryRow(1);
     SelectLogWindow();
   }
-  void TearDown() override {
-    ReleaseLog();
-    headless::Stop();
-  }
 };
 
-// The record of the entry line, filled as the entry line leaves it.
-inline QsoRecord& Fill(const Qso& q) {
-  QsoRecord& r = CurrentRecord();
-  r.Call = q.call;
-  r.Band = BandCode(q.band);
-  r.Mode = ModeCode(q.mode);
-  r.Rs = DefaultRstOf(q.mode);
-  r.Rr = DefaultRstOf(q.mode);
-  r.Prov = q.prov;
-  r.Utc = q.utc;
-  r.Date = "060626";
-  return r;
-}
-
 // Logs a new QSO as the entry loop does; returns whether it was a duplicate.
-inline bool Log(const Qso& q) {
-  SetBandIndex(q.band);
-  SetModeIndex(q.mode);
-  QsoRecord& r = Fill(q);
-  const bool dupe = CheckDupe(r.Call.view(), r.Band.view(), r.Mode.view());
-  r.Points = dupe ? 0 : 1;
-  AddBandPoints(q.band, r.Points);
-  if (CheckNewMult(CurQso())) r.Mult = r.Prov.view();
-  AddBandQso(q.band);
-  SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-  SetNextQso(CurQso());
-  return dupe;
-}
+inline bool Log(const Qso& q) { return entryqso::LogQso(q).duplicate; }
 
 // A record as a log file not written by the entry line may hold it, in the
 // next slot, tallied as LoadLog does.

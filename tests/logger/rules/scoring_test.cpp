@@ -23,9 +23,9 @@ std::vector<std::string> Worked(int band) {
   return codes;
 }
 
-// Log window column 56 of entry row 1 on the screen.
+// Log window column 56 of entry row r on the screen.
 constexpr int kMultCol = kLogWindowLeft + logcol::kMult - 1;
-constexpr int kMultRow = kLogWindowTop;
+constexpr int MultRow(int r) { return kLogWindowTop + r - 1; }
 
 TEST_F(Scoring, NewMultipliersPerBandAndDuplicates) {
   struct Step {
@@ -58,14 +58,15 @@ TEST_F(Scoring, ReEditIntoNewProvinceMarksOnlyTheEditedQso) {
   for (const char* call : {"PA2BB", "PA3CC", "PA4DD"}) Log({call, k20, kCw, "NH"});
   Log({"PA5EE", k20, kSsb, "GR"});
   ASSERT_TRUE(Slot(5).Mult.empty());
-  SetCurQso(1);
+  SetCurQso(1);  // the entry line back on QSO 1, in the window's first row
+  SetEntryRow(1);
   Slot(1).Prov = "FR";
   RecountLog(1);
   EXPECT_EQ((std::vector<std::string>{"FR", "NH", "GR"}), Worked(k20));
   EXPECT_EQ(3, MultCount(k20));
   EXPECT_EQ("FR", Slot(1).Mult.view());
   EXPECT_TRUE(Slot(5).Mult.empty());  // first GR now, but its mark is left as it was
-  EXPECT_EQ("FR", headless::Text(kMultCol, kMultRow, 2));
+  EXPECT_EQ("FR", headless::Text(kMultCol, MultRow(1), 2));
   EXPECT_EQ(5, BandQsos(k20));
   EXPECT_EQ(0, PopupDepth());  // the "QRX - log check.." box is closed
 }
@@ -73,13 +74,13 @@ TEST_F(Scoring, ReEditIntoNewProvinceMarksOnlyTheEditedQso) {
 TEST_F(Scoring, ReEditThatIsNoLongerNewBlanksItsMark) {
   Log({"PA1AA", k20, kSsb, "GR"});
   Log({"PA2BB", k20, kSsb, "NH"});
-  PlaceCursor(logcol::kMult, 1);
-  WriteText("NH");
-  SetCurQso(2);
+  ASSERT_EQ("NH", headless::Text(kMultCol, MultRow(2), 2)) << "completed as a new multiplier";
+  SetCurQso(2);  // the entry line back on QSO 2, in the window's second row
+  SetEntryRow(2);
   Slot(2).Prov = "GR";
   RecountLog(2);
   EXPECT_TRUE(Slot(2).Mult.empty());
-  EXPECT_EQ("  ", headless::Text(kMultCol, kMultRow, 2));
+  EXPECT_EQ("  ", headless::Text(kMultCol, MultRow(2), 2));
   EXPECT_EQ(1, MultCount(k20));
 }
 

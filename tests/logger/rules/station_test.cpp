@@ -71,10 +71,7 @@ TEST_F(StationRules, TwoComputersThatWorkedOneStationAgreeWhichIsTheDupe) {
   EXPECT_EQ(1, TotalPoints());
   // B counts the same: its own QSO first, then A's as a dupe.
   const std::int32_t score_on_a = Score();
-  ResetModules();
-  SetQsoCapacity(3001);
-  AllocateLog();
-  SelectLogWindow();
+  StartEmptyLog();
   station::SetOwnStation('B');
   EXPECT_FALSE(Log({"PA0DUP", k20, kCw, "UT", "1000"}));
   Other('A', 1, {"PA0DUP", k20, kCw, "UT", "1005"});

@@ -22,7 +22,7 @@ constexpr std::uint8_t kWhiteOnBlue = 0x1F, kLightRedOnBlue = 0x1C, kBlinkMagent
 constexpr std::uint8_t kLightRedOnGreen = 0x2C;
 // The entry line's call field on screen: log window column 14, row EntryRow.
 constexpr int kEntryCallCol = kLogWindowLeft + logcol::kCall - 1;
-constexpr int kEntryRowScreen = kLogWindowTop;  // EntryRow 1
+constexpr int EntryRowOnScreen(int r) { return kLogWindowTop + r - 1; }
 
 TEST(DupeKey, PortableDesignatorsAreRemoved) {
   struct Row {
@@ -89,9 +89,9 @@ TEST_F(DupeWindow, PortableCallOnSameBandAndModeIsDuplicateInLightRed) {
   for (int x = 0; x < 23; ++x)
     EXPECT_EQ(kLightRedOnBlue, headless::Attr(DupeCol(31 + x), DupeRow(kBandRow20)));
   EXPECT_EQ(std::string(26, ' '), headless::Text(DupeCol(5), DupeRow(kBandRow20), 26));
-  // The new call redrawn on the entry line in light red.
-  EXPECT_EQ("PA0ZZZ/P", headless::Text(kEntryCallCol, kEntryRowScreen, 8));
-  EXPECT_EQ(kLightRedOnGreen, headless::Attr(kEntryCallCol, kEntryRowScreen));
+  // The new call redrawn on the entry line (the second QSO's row) in light red.
+  EXPECT_EQ("PA0ZZZ/P", headless::Text(kEntryCallCol, EntryRowOnScreen(2), 8));
+  EXPECT_EQ(kLightRedOnGreen, headless::Attr(kEntryCallCol, EntryRowOnScreen(2)));
 }
 
 // An earlier QSO stands in the column of its own mode: SSB on the right.
@@ -102,7 +102,7 @@ TEST_F(DupeWindow, SameCallOnOtherModeIsShownInWhite) {
   EXPECT_EQ("   1 1200 PA0ZZZ 59  NH", headless::Text(DupeCol(31), DupeRow(kBandRow20), 23));
   EXPECT_EQ(kWhiteOnBlue, headless::Attr(DupeCol(31), DupeRow(kBandRow20)));
   EXPECT_EQ(' ', headless::Char(DupeCol(5), DupeRow(kBandRow20)));
-  EXPECT_NE(kLightRedOnGreen, headless::Attr(kEntryCallCol, kEntryRowScreen));
+  EXPECT_NE(kLightRedOnGreen, headless::Attr(kEntryCallCol, EntryRowOnScreen(2)));
 }
 
 TEST_F(DupeWindow, CallsOutsideHomePrefixesBlinkUnvalid) {
