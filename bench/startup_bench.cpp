@@ -125,7 +125,7 @@ void BM_StartUpToFirstKeyWait(benchmark::State& state) {
     ports::ConfigureFromText("COM1=sim\nLPT1=sim\n", (here / "nodev").string());
     SetCommandLine(2, args);
     const double before = CpuSeconds();
-    const platform::ProgramEnded end = headless::Run(RunLogger);
+    const platform::ProgramEnded end = headless::Run([] { RunLogger(); });
     state.SetIterationTime(CpuSeconds() - before);
     if (end.code != headless::kScriptEnded) state.SkipWithError(("the start ended: " + end.message).c_str());
     ReleaseLog();

@@ -22,10 +22,12 @@ namespace labels {
 
 namespace {
 
-// The sheet chosen, and each sheet's print offset.
+// The sheet chosen, each sheet's print offset, and whether the last read of
+// the queue's file found it damaged.
 struct SheetChoice {
   std::size_t sheet = 0;
   std::array<sheet::PrintOffset, sheet::kSheets.size()> offsets{};
+  bool queue_file_damaged = false;
 };
 SheetChoice g_choice;
 std::size_t& g_sheet = g_choice.sheet;
@@ -67,8 +69,6 @@ void DoneBox(const std::string& message, const std::string& pdf) {
   ClosePopup();
 }
 
-bool g_queue_file_damaged = false;  // the last read found a damaged file
-
 // The queue's side file read in one go, under its lock; nullopt (with the
 // failure shown) when it cannot be read. No file is an empty queue.
 std::optional<sheet::QueueContents> ReadQueueFile(std::string_view consequence) {
@@ -96,7 +96,7 @@ std::optional<FileFailure> AppendToQueueFile(platform::SharedFile& file, const s
   const std::uint64_t size = file.Size();
   const std::size_t end = sheet::kQueueEnd.size();
   std::string tail;
-  if (!g_queue_file_damaged && size >= sheet::kQueueHeader.size() + end) {
+  if (!g_choice.queue_file_damaged && size >= sheet::kQueueHeader.size() + end) {
     if (auto failed = file.Read(size - end, end, tail)) return failed;
     if (tail == sheet::kQueueEnd) return file.ReplaceTail(size - end, label + std::string(sheet::kQueueEnd));
   }
@@ -106,7 +106,7 @@ std::optional<FileFailure> AppendToQueueFile(platform::SharedFile& file, const s
   const bool fresh = c.state == sheet::QueueState::kDamaged || c.whole_end == 0;
   const std::string start = fresh ? std::string(sheet::kQueueHeader) : "";
   auto failed = file.ReplaceTail(fresh ? 0 : c.whole_end, start + label + std::string(sheet::kQueueEnd));
-  if (!failed) g_queue_file_damaged = false;
+  if (!failed) g_choice.queue_file_damaged = false;
   return failed;
 }
 
@@ -119,7 +119,7 @@ std::string QueueFileName() {
 
 void LoadQueuedLabels() {
   sheet::ClearQueue();
-  g_queue_file_damaged = false;
+  g_choice.queue_file_damaged = false;
   if (State().LogFile.empty()) return;
   const std::string name = QueueFileName();
   // The temporaries of interrupted rewrites, while this holds the queue's lock
@@ -133,7 +133,7 @@ void LoadQueuedLabels() {
   lock.Close();
   std::optional<sheet::QueueContents> c = ReadQueueFile("no labels are queued from it");
   if (!c) return;
-  g_queue_file_damaged = c->state == sheet::QueueState::kDamaged;
+  g_choice.queue_file_damaged = c->state == sheet::QueueState::kDamaged;
   sheet::SetQueue(std::move(c->labels));
 }
 
@@ -153,10 +153,7 @@ std::string SheetTarget() { return SheetFileName(); }
 
 sheet::PrintOffset OffsetInUse() { return g_choice.offsets[SheetIndex()]; }
 void SetOffsetInUse(sheet::PrintOffset offset) { g_choice.offsets[SheetIndex()] = offset; }
-void ResetSheetChoice() {
-  g_choice = {};
-  g_queue_file_damaged = false;
-}
+void ResetSheetChoice() { g_choice = {}; }
 
 std::optional<double> OffsetFrom(std::string_view typed) {
   std::string text(typed);

@@ -145,18 +145,17 @@ void ShowStartNotes() {
 
 void ResetModules() {
   InitPopups();
-  ReleaseContest();
-  SetContestName("");
+  ResetContest();
   ResetParameters();
   ResetLogStore();
   ClearQsoFrequencies();
   ResetLogFile();
-  SetEntryRow(1);
   ResetEntryLine();
   ResetEntryLoop();
   SetCursorPos(1);
   RemoveKeyer();  // a run that ended in a test leaves it installed
   ResetKeyer();
+  ResetSequencerHooks();
   ResetMemories();
   ZeroTallies();
   ResetCallDatabase();
@@ -167,24 +166,26 @@ void ResetModules() {
   rig::ResetRig();
   rig::ResetFollow();
   ResetNote();
-  ResetEntryLineMark();
+  ResetLogWindow();
   platform::SetSaveSteps(nullptr);
   net::ResetNetwork();
+  ResetStartNotes();
 }
 
 void StartLogger(int argc, char** argv) {
   SetCommandLine(argc, argv);
   memlock::LockProcessMemory();  // before any other thread starts
-  KeepStartNotes(ports::Configure());
+  std::vector<std::string> start_notes = ports::Configure();
   sidetone::Prepare();
   if (!terminal::Start("MORLIK")) platform::ExitProgram(1, terminal::StartProblem("morlik"));
   timer::SetRealTime(true);
-  RunLogger();
+  RunLogger(std::move(start_notes));
 }
 
-void RunLogger() {
+void RunLogger(std::vector<std::string> start_notes) {
   // Every module at its start value, the call database, the slots.
   ResetModules();
+  KeepStartNotes(std::move(start_notes));
   InstallMacros();
   LoadCallDatabase();
   SetQsoCapacity(ComputeQsoCapacity(static_cast<std::size_t>(MaxAvail())));

@@ -36,14 +36,19 @@ struct EngineTicks {
 };
 EngineTicks g_ticks GUARDED_BY(timer::keyer_lock);
 
-// Vectors taken over by InstallKeyer, and what they held before.
+// Vectors taken over by InstallKeyer, and what they held before; RemoveKeyer
+// puts them back and leaves a fresh value. Foreground writes, before the
+// vectors that lead the keyer thread here are set and after they are put back.
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kUserTickVector = 0x1C;
-std::uint8_t g_user_vector = 0xFD;
-timer::Handler g_saved_08 = nullptr;
-timer::Handler g_saved_1c = nullptr;
-timer::Handler g_saved_user = nullptr;
-bool g_installed = false;
+struct Installation {
+  bool installed = false;
+  std::uint8_t user_vector = 0xFD;
+  timer::Handler saved_08 = nullptr;
+  timer::Handler saved_1c = nullptr;
+  timer::Handler saved_user = nullptr;
+};
+Installation g_install;
 
 // Reload 5957 (1745h): 1,193,182 / 5957 = 200.30 Hz.
 constexpr std::uint8_t kFastReloadLow = 0x45;
@@ -150,7 +155,6 @@ const KeyerState& ForegroundKeyer() NO_THREAD_SAFETY_ANALYSIS { return g_state; 
 void ResetKeyer() {
   textkeyer::Reset();
   timer::Guard guard;
-  const std::uint8_t user_vector = g_user_vector;
   g_state = KeyerState{};
   g_state.Actions.ElementGap = ElementGap;
   g_state.Actions.CharGap = CharGap;
@@ -158,41 +162,40 @@ void ResetKeyer() {
   SelectNoPortFamilyLocked();
   SetElementLengths(g_state.CwSpeed);
   g_ticks = {};
-  g_user_vector = user_vector;
 }
 
 // ---- install and remove ---------------------------------------------------
 
 void InstallKeyer() {
-  if (g_installed) return;
-  g_user_vector = FindFreeVector();
-  g_saved_08 = timer::GetVector(kTimerVector);
-  g_saved_1c = timer::GetVector(kUserTickVector);
-  g_saved_user = timer::GetVector(g_user_vector);
+  if (g_install.installed) return;
+  g_install.user_vector = FindFreeVector();
+  g_install.saved_08 = timer::GetVector(kTimerVector);
+  g_install.saved_1c = timer::GetVector(kUserTickVector);
+  g_install.saved_user = timer::GetVector(g_install.user_vector);
   // Each handler is in place before the one that raises it.
-  timer::SetVector(g_user_vector, SequencerStep);
+  timer::SetVector(g_install.user_vector, SequencerStep);
   timer::SetVector(kUserTickVector, UserTick);
   timer::SetVector(kTimerVector, KeyerTick);
   timer::SetIdleHooks(QuietTicks, SkipQuietTicks);
-  g_installed = true;
+  g_install.installed = true;
   PortOut(kTimerPort, kFastReloadLow);
   PortOut(kTimerPort, kFastReloadHigh);
 }
 
 void RemoveKeyer() {
-  if (!g_installed) return;
-  timer::SetVector(kTimerVector, g_saved_08);
-  timer::SetVector(kUserTickVector, g_saved_1c);
-  timer::SetVector(g_user_vector, g_saved_user);
+  if (!g_install.installed) return;
+  timer::SetVector(kTimerVector, g_install.saved_08);
+  timer::SetVector(kUserTickVector, g_install.saved_1c);
+  timer::SetVector(g_install.user_vector, g_install.saved_user);
   // The normal rate stops the keyer thread; it is joined before this returns.
   PortOut(kTimerPort, 0xFF);
   PortOut(kTimerPort, 0xFF);
   timer::SetIdleHooks(nullptr, nullptr);
-  g_installed = false;
+  g_install = {};
 }
 
-bool KeyerInstalled() { return g_installed; }
-std::uint8_t UserVector() { return g_user_vector; }
+bool KeyerInstalled() { return g_install.installed; }
+std::uint8_t UserVector() { return g_install.user_vector; }
 
 // ---- the handlers ---------------------------------------------------------
 
@@ -200,10 +203,10 @@ void KeyerTick() {
   ++g_ticks.tick_divider;
   if (g_ticks.tick_divider > 10) {
     g_ticks.tick_divider = 0;
-    if (g_saved_08) g_saved_08();  // the BIOS tick, which raises 1Ch
+    if (g_install.saved_08) g_install.saved_08();  // the BIOS tick, which raises 1Ch
     return;
   }
-  timer::RaiseInterrupt(g_user_vector);
+  timer::RaiseInterrupt(g_install.user_vector);
 }
 
 void UserTick() {

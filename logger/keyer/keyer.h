@@ -192,6 +192,8 @@ void SequencerStep() REQUIRES(timer::keyer_lock);
 // text in their place. Without a hook the two characters are removed.
 using MacroExpander = void (*)();
 void SetExpandMacroHook(MacroExpander hook);
+// Neither this hook nor the entry QSO source below (the start-up's reset).
+void ResetSequencerHooks();
 
 // Morse pattern of a character ('.' and '-'), empty when it has none; c is
 // taken as it stands (callers turn a..z into upper case).

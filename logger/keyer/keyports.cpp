@@ -29,8 +29,12 @@ constexpr std::uint8_t kStrobeBit = 0;
 constexpr std::uint16_t kModemControlOffset = 4;
 constexpr std::uint16_t kParallelControlOffset = 2;
 
-KeyFamily g_family GUARDED_BY(timer::keyer_lock) = KeyFamily::kNone;
-ShortString<4> g_port_name GUARDED_BY(timer::keyer_lock);
+// The family selected and its port's name; each selection assigns a fresh value.
+struct Selection {
+  KeyFamily family = KeyFamily::kNone;
+  ShortString<4> port_name;
+};
+Selection g_selection GUARDED_BY(timer::keyer_lock);
 
 void SetRegisterBit(std::uint8_t bit) REQUIRES(timer::keyer_lock) {
   const std::uint16_t port = LockedKeyer().KeyPort;
@@ -129,8 +133,7 @@ void Select(KeyFamily family, ElementAction dot, ElementAction dash, ElementActi
   a.DotElement = dot;
   a.DashElement = dash;
   a.AbortSending = abort;
-  g_family = family;
-  g_port_name = PortName(family);
+  g_selection = {family, PortName(family)};
   if (family == KeyFamily::kWinkeyer)
     textkeyer::SelectLocked(textkeyer::Device::kWinkeyer);
   else if (family == KeyFamily::kRigCw)
@@ -182,12 +185,12 @@ void SelectNoPortFamily() {
 
 KeyFamily SelectedFamily() {
   timer::Guard guard;
-  return g_family;
+  return g_selection.family;
 }
 
 ShortString<4> KeyPortName() {
   timer::Guard guard;
-  return g_port_name;
+  return g_selection.port_name;
 }
 
 // ---- settings --------------------------------------------------------------
@@ -226,7 +229,7 @@ void AbortSending() {
 }
 
 void KeyUpLocked() {
-  switch (g_family) {
+  switch (g_selection.family) {
     case KeyFamily::kSerial:
       if (RegisterBit(kDtrBit)) SerialKeyUp();
       break;

@@ -61,8 +61,12 @@ static_assert(OnlyDotsAndDashes());
 static_assert(kPatternByCode['E'] == "." && kPatternByCode['='] == "--..--" && kPatternByCode['.'].empty());
 static_assert(kPatternByCode['e'].empty(), "the step turns a..z into upper case itself");
 
-MacroExpander g_expand_macro GUARDED_BY(timer::keyer_lock) = nullptr;  // run by the keyer thread
-void (*g_entry_qso_source)() = nullptr;                                // foreground only
+// The hooks the memories put in (InstallMacros).
+struct SequencerHooks {
+  MacroExpander expand_macro GUARDED_BY(timer::keyer_lock) = nullptr;  // run by the keyer thread
+  void (*entry_qso_source)() = nullptr;                                // foreground only
+};
+SequencerHooks g_hooks;
 
 void Run(ElementAction action) {
   if (action) action();
@@ -110,7 +114,7 @@ void TextStep() REQUIRES(timer::keyer_lock) {
       textkeyer::PushLocked({Op::kEndBufferedSpeed, 0});
       break;
     case kMacroSign:
-      return g_expand_macro ? g_expand_macro() : DropMacro();
+      return g_hooks.expand_macro ? g_hooks.expand_macro() : DropMacro();
     case kEndOfMessage:
       if (!textkeyer::IdleLocked()) return;
       s.CqLoopCounter = 0;
@@ -128,9 +132,14 @@ std::string_view MorsePattern(char c) {
   return code < kPatternByCode.size() ? kPatternByCode[code] : std::string_view{};
 }
 
+void ResetSequencerHooks() {
+  timer::Guard guard;
+  g_hooks = {};
+}
+
 void SetExpandMacroHook(MacroExpander hook) {
   timer::Guard guard;
-  g_expand_macro = hook;
+  g_hooks.expand_macro = hook;
 }
 
 bool KeyerSendingLocked() {
@@ -163,7 +172,7 @@ void StepOnce() REQUIRES(timer::keyer_lock) {
       SetElementLengths(s.CwSpeed);
       return Run(s.Actions.EndOfChar);
     case kMacroSign:
-      return g_expand_macro ? g_expand_macro() : DropMacro();
+      return g_hooks.expand_macro ? g_hooks.expand_macro() : DropMacro();
     case kEndOfMessage:
       s.CqLoopCounter = 0;
       return Run(s.Actions.EndOfChar);
@@ -269,8 +278,8 @@ void PublishEntryQso(std::string_view call, std::string_view rs, std::string_vie
   s.EntryNr = nr;
 }
 
-void SetEntryQsoSource(void (*publish)()) { g_entry_qso_source = publish; }
+void SetEntryQsoSource(void (*publish)()) { g_hooks.entry_qso_source = publish; }
 
 void PublishEntryQsoNow() {
-  if (g_entry_qso_source) g_entry_qso_source();
+  if (g_hooks.entry_qso_source) g_hooks.entry_qso_source();
 }

@@ -14,10 +14,19 @@
 #include "toolkit/window.h"
 
 namespace {
-std::string g_contest_name;
-platform::FileLock g_lock;
-platform::FileLock g_log_lock;   // where the log really is, when a link leads elsewhere
-platform::FileLock g_file_lock;  // on the log file itself, once it exists
+struct ContestState {
+  std::string name;
+};
+ContestState g_contest;
+
+// The claim's locks, apart from the state: each owns an open file and the exit
+// path knows it by its address, so a reset releases them in place.
+struct ContestLocks {
+  platform::FileLock claim;
+  platform::FileLock log;   // where the log really is, when a link leads elsewhere
+  platform::FileLock file;  // on the log file itself, once it exists
+};
+ContestLocks g_locks;
 
 using namespace colour;
 
@@ -30,9 +39,9 @@ std::string NameWithoutExtension(const std::string& name) {
 }
 }  // namespace
 
-const std::string& ContestName() { return g_contest_name; }
-void SetContestName(std::string_view name) { g_contest_name = std::string(name); }
-std::string ContestFileName(std::string_view extension) { return g_contest_name + std::string(extension); }
+const std::string& ContestName() { return g_contest.name; }
+void SetContestName(std::string_view name) { g_contest.name = std::string(name); }
+std::string ContestFileName(std::string_view extension) { return g_contest.name + std::string(extension); }
 std::string LogFileName() { return ContestFileName(".LOG"); }
 std::string ParFileName() { return ContestFileName(".PAR"); }
 
@@ -43,34 +52,34 @@ bool IsValidContestName(std::string_view name) {
   return true;
 }
 
-std::string ContestLockName() { return "." + g_contest_name + ".LCK"; }
+std::string ContestLockName() { return "." + g_contest.name + ".LCK"; }
 
 std::string ContestHeldMessage(long holder_pid) {
   const std::string who = holder_pid > 0 ? std::to_string(holder_pid) : "unknown";
-  return "Contest " + g_contest_name + " is open in another MORLIK (process " + who + ")";
+  return "Contest " + g_contest.name + " is open in another MORLIK (process " + who + ")";
 }
 
 std::string ContestFileMessage(std::string_view file, std::string_view reason) {
-  return "Contest " + g_contest_name + " cannot start: " + std::string(file) + " cannot be written (" +
+  return "Contest " + g_contest.name + " cannot start: " + std::string(file) + " cannot be written (" +
          std::string(reason) + ")";
 }
 
 void ClaimContest() {
   using Result = platform::FileLock::Result;
-  Result taken = g_lock.Take(ContestLockName());
+  Result taken = g_locks.claim.Take(ContestLockName());
   // The holder writes its number just after it took the lock.
-  for (int i = 0; i < 20 && taken == Result::kHeld && g_lock.Holder() == 0; ++i) {
+  for (int i = 0; i < 20 && taken == Result::kHeld && g_locks.claim.Holder() == 0; ++i) {
     const timespec pause{0, 10'000'000};
     nanosleep(&pause, nullptr);
-    taken = g_lock.Take(ContestLockName());
+    taken = g_locks.claim.Take(ContestLockName());
   }
-  if (taken == Result::kHeld) platform::ExitProgram(1, ContestHeldMessage(g_lock.Holder()));
+  if (taken == Result::kHeld) platform::ExitProgram(1, ContestHeldMessage(g_locks.claim.Holder()));
   for (const std::string& file : {LogFileName(), ParFileName()}) {
     const std::string problem = WriteProblem(file);
     if (!problem.empty()) platform::ExitProgram(1, ContestFileMessage(file, problem));
   }
   if (taken == Result::kFailed)
-    platform::ExitProgram(1, ContestFileMessage(ContestLockName(), g_lock.Problem()));
+    platform::ExitProgram(1, ContestFileMessage(ContestLockName(), g_locks.claim.Problem()));
   // One logger per log, whatever path leads to it: a log reached through a
   // link is locked in its own folder too, under its own name, as a logger
   // started there would lock it.
@@ -81,11 +90,11 @@ void ClaimContest() {
     const std::size_t dot = place->entry.rfind('.');
     const std::string lock =
         "." + UpperText(place->entry.substr(0, dot == 0 ? std::string::npos : dot)) + ".LCK";
-    if (g_log_lock.Take(lock, place->folder) == Result::kHeld)
-      platform::ExitProgram(1, ContestHeldMessage(g_log_lock.Holder()));
+    if (g_locks.log.Take(lock, place->folder) == Result::kHeld)
+      platform::ExitProgram(1, ContestHeldMessage(g_locks.log.Holder()));
   }
-  if (!LockLogItself()) platform::ExitProgram(1, ContestHeldMessage(g_file_lock.Holder()));
-  RemoveLeftoverRewrites(g_contest_name);
+  if (!LockLogItself()) platform::ExitProgram(1, ContestHeldMessage(g_locks.file.Holder()));
+  RemoveLeftoverRewrites(g_contest.name);
   // Files the folder's other programs share: only what no rewrite has under way.
   constexpr int kStaleSeconds = 60;
   RemoveStaleRewrites("", "SET", kStaleSeconds);
@@ -93,17 +102,18 @@ void ClaimContest() {
 }
 
 bool LockLogItself() {
-  if (g_file_lock.Held()) return true;
+  if (g_locks.file.Held()) return true;
   const auto place = WritePlaceOf(LogFileName());
   if (!place || !FileExists(LogFileName())) return true;
   // A file system without such locks leaves the folder locks alone to guard the log.
-  return g_file_lock.TakeOn(place->folder + "/" + place->entry) != platform::FileLock::Result::kHeld;
+  return g_locks.file.TakeOn(place->folder + "/" + place->entry) != platform::FileLock::Result::kHeld;
 }
 
-void ReleaseContest() {
-  g_file_lock.Release();
-  g_log_lock.Release();
-  g_lock.Release();
+void ResetContest() {
+  g_locks.file.Release();
+  g_locks.log.Release();
+  g_locks.claim.Release();
+  g_contest = {};
 }
 
 std::string ContestNameFrom(std::string_view text) { return UpperText(text); }

@@ -41,8 +41,9 @@ std::string ContestLockName();  // ".NAME.LCK"
 // when the log exists, the first write that makes the log takes it then.
 // False only when another program holds it. Released with the process.
 bool LockLogItself();
-// Gives back the contest's locks (the start-up's reset; the exit path releases them too).
-void ReleaseContest();
+// The start-up's reset: the contest's locks given back (the exit path
+// releases them too), no contest name.
+void ResetContest();
 std::string ContestHeldMessage(long holder_pid);
 std::string ContestFileMessage(std::string_view file, std::string_view reason);
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-int g_entry_row = 1;
-
 constexpr int kFirstRow = 1, kLastRow = kLogWindowRows;
 
 void BlankRow(int row) {
@@ -46,7 +44,12 @@ struct EditMark {
   std::array<std::uint16_t, kNoteCells> under{};
   std::array<std::uint16_t, kNoteCells> drawn{};
 };
-EditMark g_mark;
+// The window's state: the entry line's row and the re-edit mark.
+struct LogWindowState {
+  int entry_row = 1;
+  EditMark mark;
+};
+LogWindowState g_window;
 
 std::array<std::uint16_t, kNoteCells> NoteCells() {
   std::array<std::uint16_t, kNoteCells> cells{};
@@ -76,33 +79,33 @@ void MarkEntryLine() {
   const bool logged = CurQso() < NextQso();
   // A scroll may have moved the marked row: every row is looked at.
   for (int row = kFirstRow; row <= kLastRow; ++row)
-    if (!logged || row != g_entry_row) Recolour(row, kReEditBackground, kLogBackground);
-  if (logged) Recolour(g_entry_row, -1, kReEditBackground);
+    if (!logged || row != g_window.entry_row) Recolour(row, kReEditBackground, kLogBackground);
+  if (logged) Recolour(g_window.entry_row, -1, kReEditBackground);
   const std::uint16_t marked = logged ? CurQso() : 0;
-  if (marked == g_mark.qso) return;
+  if (marked == g_window.mark.qso) return;
   const int x = CursorX(), y = CursorY();
   const std::uint8_t attr = TextAttribute();
-  if (g_mark.note && NoteCells() == g_mark.drawn)
+  if (g_window.mark.note && NoteCells() == g_window.mark.drawn)
     for (int i = 0; i < kNoteCells; ++i)
-      video::SetCell(kNoteColumn - 1 + i, kNoteRow - 1, g_mark.under[static_cast<std::size_t>(i)]);
-  g_mark.note = false;
+      video::SetCell(kNoteColumn - 1 + i, kNoteRow - 1, g_window.mark.under[static_cast<std::size_t>(i)]);
+  g_window.mark.note = false;
   if (logged) {
     const std::array<std::uint16_t, kNoteCells> under = NoteCells();
     // As wide as a note gets, so no tail of what the row held shows beside it.
     std::string note = ReEditNote(marked);
     note.resize(static_cast<std::size_t>(kNoteMaxLength), ' ');
     ShowNote(kNoteRow, note);
-    g_mark.under = under;
-    g_mark.drawn = NoteCells();
-    g_mark.note = true;
+    g_window.mark.under = under;
+    g_window.mark.drawn = NoteCells();
+    g_window.mark.note = true;
   }
-  g_mark.qso = marked;
+  g_window.mark.qso = marked;
   SelectLogWindow();
   SetTextAttribute(attr);
   PlaceCursor(x, y);
 }
 
-void ResetEntryLineMark() { g_mark = {}; }
+void ResetLogWindow() { g_window = {}; }
 
 void SelectLogWindow() {
   SetTextWindow(kLogWindowLeft, kLogWindowTop, kLogWindowRight, kLogWindowBottom);
@@ -110,8 +113,8 @@ void SelectLogWindow() {
   SetTextColour(kLogTextColour);
 }
 
-int& EntryRow() { return g_entry_row; }
-void SetEntryRow(int row) { g_entry_row = row; }
+int& EntryRow() { return g_window.entry_row; }
+void SetEntryRow(int row) { g_window.entry_row = row; }
 
 void ShowField(int column, int row, int width, std::string_view text) {
   PlaceCursor(column, row);
@@ -160,36 +163,36 @@ void RedrawLogWindow(RedrawFrom from) {
 
 void DrawLastQsos() {
   const int k = CurQso();
-  g_entry_row = 1;
+  g_window.entry_row = 1;
   int row = 1;
   const int first = k > 7 ? k - 7 : 1;
   for (int i = first; i <= k + 1; ++i) {
     ShowLogLine(static_cast<std::uint16_t>(i), row);
     if (row <= 7) {
       ++row;
-      ++g_entry_row;
+      ++g_window.entry_row;
     } else {
       WriteLine();  // on the last row: the window scrolls up one row
     }
   }
-  --g_entry_row;
+  --g_window.entry_row;
   SetCurQso(NextQso());
 }
 
 void StepBack() {
   SetCurQso(static_cast<std::uint16_t>(CurQso() - 1));
-  if (g_entry_row < 2)
+  if (g_window.entry_row < 2)
     RedrawLogWindow(RedrawFrom::kTop);
   else
-    --g_entry_row;
+    --g_window.entry_row;
 }
 
 void StepForward() {
   SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-  if (g_entry_row > 7)
+  if (g_window.entry_row > 7)
     RedrawLogWindow(RedrawFrom::kBottom);
   else
-    ++g_entry_row;
+    ++g_window.entry_row;
 }
 
 void PageBack() {
@@ -211,7 +214,7 @@ void ScrollToLast() {
 void JumpToFirst() {
   if (NextQso() < 8) return;
   SetCurQso(1);
-  g_entry_row = kFirstRow;
+  g_window.entry_row = kFirstRow;
   RedrawLogWindow(RedrawFrom::kTop);
   PlaceCursor(logcol::kCall, kFirstRow);
 }
@@ -219,7 +222,7 @@ void JumpToFirst() {
 void JumpToLast() {
   if (NextQso() < 8) return;
   SetCurQso(NextQso());
-  g_entry_row = kLastRow;
+  g_window.entry_row = kLastRow;
   RedrawLogWindow(RedrawFrom::kBottom);
   PlaceCursor(logcol::kCall, kLastRow);
 }

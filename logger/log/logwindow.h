@@ -81,8 +81,8 @@ void JumpToLast();
 // again and the note goes (what it covered comes back, unless something has
 // been drawn there since).
 void MarkEntryLine();
-// Program start and tests: no mark.
-void ResetEntryLineMark();
+// Program start and tests: no mark, the entry line on row 1.
+void ResetLogWindow();
 // The note of a re-edit.
 std::string ReEditNote(std::uint16_t n);
 

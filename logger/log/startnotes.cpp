@@ -7,15 +7,19 @@
 #include "platform/timer.h"
 
 namespace {
-std::vector<std::string> g_start_notes;
+struct StartNotesState {
+  std::vector<std::string> notes;
+};
+StartNotesState g_start;
 }  // namespace
 
-void KeepStartNotes(std::vector<std::string> notes) { g_start_notes = std::move(notes); }
+void ResetStartNotes() { g_start = {}; }
+void KeepStartNotes(std::vector<std::string> notes) { g_start.notes = std::move(notes); }
 
 void LogStartNotes() {
-  for (const std::string& note : g_start_notes) notes::Log(note);
+  for (const std::string& note : g_start.notes) notes::Log(note);
   for (const std::string& note : {timer::PriorityNote(), memlock::Note(), sidetone::Note()})
     if (!note.empty()) notes::Log(note);
 }
 
-const std::vector<std::string>& StartNotes() { return g_start_notes; }
+const std::vector<std::string>& StartNotes() { return g_start.notes; }

@@ -2,13 +2,14 @@
 // the keyer's scheduling, the sound device), kept for the status panel and
 // written to the notes log.
 //
-// Callers: main (KeepStartNotes), the start-up (LogStartNotes), the status
-// panel (StartNotes). Foreground only.
+// Callers: the start-up (ResetStartNotes, KeepStartNotes, LogStartNotes), the
+// status panel (StartNotes). Foreground only.
 #pragma once
 
 #include <string>
 #include <vector>
 
+void ResetStartNotes();  // none
 void KeepStartNotes(std::vector<std::string> notes);
 // Writes the kept notes, the keyer's scheduling, the memory lock and the sound
 // device's note to the notes log.

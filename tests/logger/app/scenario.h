@@ -94,7 +94,7 @@ class Logger : public testdir::InTempDir {
   // Runs the program with the keys pressed so far.
   platform::ProgramEnded RunProgram(std::vector<const char*> args = {"morlik", "TEST"}) {
     SetCommandLine(static_cast<int>(args.size()), args.data());
-    return headless::Run(RunLogger);
+    return headless::Run([] { RunLogger(); });
   }
   // Esc leaves the help pages that open at start, the second Esc the clock dialog.
   static void ConfirmClockThen() { headless::PressKeys({key::kEsc, key::kEsc}); }

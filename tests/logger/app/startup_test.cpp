@@ -258,8 +258,13 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
   SetFieldEdited(true);
   Note(1).NoteCall = "PA1AA";
   PrintLogSettings().LinesPerPage = 40;
+  KeepStartNotes({"COM2: cannot be opened"});
+  InstallKeyer();
+  static int published = 0;
+  SetEntryQsoSource([] { ++published; });
 
   ResetModules();
+  PublishEntryQsoNow();
   struct Row {
     bool at_start;
     const char* what;
@@ -280,6 +285,9 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
       {!FieldEdited(), "short field"},
       {Note(1).NoteCall.empty(), "notebook"},
       {PrintLogSettings().LinesPerPage == 0, "printed log answers"},
+      {StartNotes().empty(), "start notes"},
+      {!KeyerInstalled() && UserVector() == 0xFD, "keyer removed, no vector taken"},
+      {published == 0, "sequencer hooks"},
   };
   for (const Row& r : rows) EXPECT_TRUE(r.at_start) << r.what;
   headless::Stop();
@@ -319,11 +327,15 @@ TEST_F(Logger, TheEntryLineOpensInTheContestsMode) {
 
 TEST_F(Logger, WhatThePortFileRefusedIsOnScreenAtStart) {
   WriteParFile();
-  KeepStartNotes({"PORTS.CFG line 1: RIG: not HOST:PORT or hamlib:MODEL:DEVICE:SPEED: \"localhost\"",
-                  "COM2: /dev/ttyUSB9 cannot be opened"});
   ConfirmClockThen();
-  EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
-  KeepStartNotes({});
+  const char* args[] = {"morlik", "TEST"};
+  SetCommandLine(2, args);
+  EXPECT_EQ(headless::kScriptEnded, headless::Run([] {
+                                      RunLogger(
+                                          {"PORTS.CFG line 1: RIG: not HOST:PORT or "
+                                           "hamlib:MODEL:DEVICE:SPEED: \"localhost\"",
+                                           "COM2: /dev/ttyUSB9 cannot be opened"});
+                                    }).code);
   EXPECT_EQ(" PORTS.CFG line 1: RIG: not HOST:PORT or hamlib:MODEL:DEVICE", headless::Text(1, 20, 60))
       << headless::Dump();
   EXPECT_EQ(" :SPEED: \"localhost\"", headless::Text(1, 21, 20)) << "a long note goes on on the next row";
