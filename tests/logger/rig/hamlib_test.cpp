@@ -4,36 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 
-#include "logger/app/startup.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
 #include "logger/keyer/textkeyer.h"
-#include "logger/log/contest.h"
-#include "logger/log/logstore.h"
 #include "logger/log/parameters.h"
 #include "logger/rig/hamlibrig.h"
 #include "logger/rig/rigpoll.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
 #include "tests/logger/rig/civ_emulator.h"
-#include "tests/logger/tempdir.h"
+#include "tests/logger/rig/rigfixture.h"
 
 namespace {
 
 using rig::Link;
-
-bool Eventually(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using rigtest::Eventually;
+using rigtest::Reads;
 
 portfile::RigAddress Direct(const std::string& text) {
   std::string why;
@@ -42,26 +31,7 @@ portfile::RigAddress Direct(const std::string& text) {
   return a.value_or(portfile::RigAddress{});
 }
 
-bool Reads(std::uint64_t hz, const std::string& mode) {
-  const rig::RigReading r = rig::CurrentRigReading();
-  return r.link == Link::kUp && r.hz == hz && r.mode == mode;
-}
-
-class Hamlib : public testdir::InTempDir {
- protected:
-  void SetUp() override {
-    testdir::InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(100);
-    AllocateLog();
-  }
-  void TearDown() override {
-    rig::StopRig();
-    ReleaseLog();
-    testdir::InTempDir::TearDown();
-  }
-};
+class Hamlib : public rigtest::RigContest {};
 
 TEST_F(Hamlib, TheDummyRigOpenedDirectlyFollowsItsDial) {
   rig::StartRig(Direct("1"));
@@ -148,7 +118,8 @@ TEST_F(Hamlib, TheRadiosKeyerSendsTheMemoriesAndStopsOnEsc) {
   EXPECT_TRUE(Eventually([] { return textkeyer::Sending(); }));
   AbortSending();
   // The message would take the radio some 10 s; what was handed over is dropped.
-  EXPECT_TRUE(Eventually([] { return !textkeyer::Sending(); }, 3000)) << "Esc stops the radio's keyer";
+  EXPECT_TRUE(Eventually([] { return !textkeyer::Sending(); }, std::chrono::seconds(3)))
+      << "Esc stops the radio's keyer";
   RemoveKeyer();
   timer::SetRealTime(false);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "contest/qsorecord.h"
-#include "logger/app/startup.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/note.h"
@@ -15,12 +14,13 @@
 #include "platform/headless.h"
 #include "platform/portfile.h"
 #include "tests/logger/rig/rigctld.h"
-#include "tests/logger/tempdir.h"
+#include "tests/logger/rig/rigfixture.h"
 
 namespace {
 
 using rig::Link;
 using rigtest::Eventually;
+using rigtest::Reads;
 
 portfile::RigAddress Local(int port) {
   portfile::RigAddress a;
@@ -30,26 +30,8 @@ portfile::RigAddress Local(int port) {
   return a;
 }
 
-bool Reads(std::uint64_t hz, const std::string& mode) {
-  const rig::RigReading r = rig::CurrentRigReading();
-  return r.link == Link::kUp && r.hz == hz && r.mode == mode;
-}
-
-class Rig : public testdir::InTempDir {
+class Rig : public rigtest::RigContest {
  protected:
-  void SetUp() override {
-    testdir::InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(100);
-    AllocateLog();
-  }
-  void TearDown() override {
-    rig::StopRig();
-    rig::ResetFollow();
-    ReleaseLog();
-    testdir::InTempDir::TearDown();
-  }
   // The daemon on the dummy rig at hz and mode, polled by the logger.
   void StartAt(const std::string& hz, const std::string& mode) {
     ASSERT_TRUE(daemon_.Start());

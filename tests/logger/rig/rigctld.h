@@ -20,13 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/eventually.h"
 #include "tests/findtool.h"
 #include "tests/loopback.h"
 
@@ -35,6 +35,7 @@ extern char** environ;
 namespace rigtest {
 
 using testtools::Accepts;
+using testtools::Eventually;
 using testtools::FindTool;
 using testtools::FreePort;
 
@@ -52,17 +53,6 @@ inline int WaitExit(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Waits up to timeout for done() to become true.
-inline bool Eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
 }
 
 // Skips (outside CI) or fails (in CI) the test when the tools are missing.
