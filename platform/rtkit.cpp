@@ -3,7 +3,6 @@
 // gets its priority by itself never maps it (nor the libraries it pulls in).
 #include "platform/rtkit.h"
 
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <systemd/sd-bus.h>
@@ -15,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/runtimelib.h"
 
 namespace rtkit {
 
@@ -39,31 +40,21 @@ struct SdBus {
   decltype(&sd_bus_error_is_set) error_is_set = nullptr;
 };
 
-template <class F>
-bool Symbol(void* lib, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
-  return f != nullptr;
-}
-
 // Loads libsystemd once (it stays loaded); empty why when every call is there.
 const SdBus* LoadSdBus(std::string& why) {
   static SdBus api;
   static std::string error;
   static const bool loaded = [] {
-    void* lib = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* e = dlerror();
-      error = std::string("libsystemd cannot be loaded: ") + (e ? e : "unknown error");
-      return false;
-    }
-    if (!(Symbol(lib, "sd_bus_open_system", api.open_system) &&
-          Symbol(lib, "sd_bus_set_method_call_timeout", api.set_method_call_timeout) &&
-          Symbol(lib, "sd_bus_flush_close_unref", api.flush_close_unref) &&
-          Symbol(lib, "sd_bus_get_property_trivial", api.get_property_trivial) &&
-          Symbol(lib, "sd_bus_call_method", api.call_method) &&
-          Symbol(lib, "sd_bus_message_unref", api.message_unref) &&
-          Symbol(lib, "sd_bus_error_free", api.error_free) &&
-          Symbol(lib, "sd_bus_error_is_set", api.error_is_set))) {
+    void* lib = platform::OpenRuntimeLibrary("libsystemd.so.0", "libsystemd", &error);
+    if (lib == nullptr) return false;
+    if (!(platform::FindCall(lib, "sd_bus_open_system", api.open_system) &&
+          platform::FindCall(lib, "sd_bus_set_method_call_timeout", api.set_method_call_timeout) &&
+          platform::FindCall(lib, "sd_bus_flush_close_unref", api.flush_close_unref) &&
+          platform::FindCall(lib, "sd_bus_get_property_trivial", api.get_property_trivial) &&
+          platform::FindCall(lib, "sd_bus_call_method", api.call_method) &&
+          platform::FindCall(lib, "sd_bus_message_unref", api.message_unref) &&
+          platform::FindCall(lib, "sd_bus_error_free", api.error_free) &&
+          platform::FindCall(lib, "sd_bus_error_is_set", api.error_is_set))) {
       error = "libsystemd lacks the sd-bus calls";
       return false;
     }

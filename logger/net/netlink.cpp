@@ -5,13 +5,13 @@
 // loaded at run time when the station network is first opened: a logger
 // without a NET= line never maps it.
 
-#include <dlfcn.h>
 #include <mosquitto.h>
 
 #include <mutex>
 #include <string_view>
 
 #include "platform/pimutex.h"
+#include "platform/runtimelib.h"
 #include "platform/threadsafety.h"
 #include "platform/wakeup.h"
 
@@ -45,15 +45,10 @@ const Mosquitto* LoadMosquitto(std::string* why) {
   static Mosquitto api;
   static std::string error;
   static const bool loaded = [] {
-    void* lib = dlopen("libmosquitto.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* e = dlerror();
-      error = std::string("libmosquitto cannot be loaded: ") + (e ? e : "unknown error");
-      return false;
-    }
+    void* lib = platform::OpenRuntimeLibrary("libmosquitto.so.1", "libmosquitto", &error);
+    if (lib == nullptr) return false;
     bool all = true;
-#define MORLIK_MOSQUITTO_SYMBOL(name) \
-  all = all && (api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) != nullptr;
+#define MORLIK_MOSQUITTO_SYMBOL(name) all = all && platform::FindCall(lib, #name, api.name);
     MORLIK_MOSQUITTO_CALLS(MORLIK_MOSQUITTO_SYMBOL)
 #undef MORLIK_MOSQUITTO_SYMBOL
     if (!all) error = "libmosquitto lacks a call the logger uses";

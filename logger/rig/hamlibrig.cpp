@@ -4,7 +4,6 @@
 // listed: a logger without RIG=hamlib:... never maps it.
 #include "logger/rig/hamlibrig.h"
 
-#include <dlfcn.h>
 #include <hamlib/rig.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <mutex>
 
 #include "logger/keyer/keyer.h"
+#include "platform/runtimelib.h"
 
 namespace radio {
 
@@ -43,15 +43,10 @@ const Hamlib* LoadHamlib(std::string* why) {
   static Hamlib api;
   static std::string error;
   static const bool loaded = [] {
-    void* lib = dlopen("libhamlib.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* e = dlerror();
-      error = std::string("hamlib cannot be loaded: ") + (e ? e : "unknown error");
-      return false;
-    }
+    void* lib = platform::OpenRuntimeLibrary("libhamlib.so.4", "hamlib", &error);
+    if (lib == nullptr) return false;
     bool all = true;
-#define MORLIK_HAMLIB_SYMBOL(name) \
-  all = all && (api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name))) != nullptr;
+#define MORLIK_HAMLIB_SYMBOL(name) all = all && platform::FindCall(lib, #name, api.name);
     MORLIK_HAMLIB_CALLS(MORLIK_HAMLIB_SYMBOL)
 #undef MORLIK_HAMLIB_SYMBOL
     if (!all) error = "hamlib lacks a call the logger uses";
