@@ -1,7 +1,6 @@
 // The WinKeyer's thread; see winkeyer.h.
 #include "logger/keyer/winkeyer.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/serialline.h"
+#include "platform/wakepipe.h"
 
 namespace winkeyer {
 
@@ -44,7 +44,7 @@ using textkeyer::Device;
 
 struct Runner {
   std::string device;
-  int stop_pipe[2] = {-1, -1};
+  platform::WakePipe stop;
   std::thread thread;
 };
 Runner* g_runner = nullptr;  // foreground only
@@ -175,7 +175,7 @@ void Run(Runner* r) {
   const struct sched_param priority = {kFifoPriority};
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
   pthread_setname_np(pthread_self(), "morlik-winkey");
-  const int stop_fd = r->stop_pipe[0];
+  const int stop_fd = r->stop.fd();
   const int wake_fd = textkeyer::WakeFd(Device::kWinkeyer);
   int fd = -1;
   for (;;) {
@@ -252,7 +252,7 @@ void Start(const std::string& device) {
   Stop();
   auto* r = new Runner;
   r->device = device;
-  if (pipe2(r->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!r->stop.Open()) {
     delete r;
     textkeyer::ReportLink(Device::kWinkeyer, false, "no pipe for its thread");
     return;
@@ -265,11 +265,8 @@ void Stop() {
   Runner* r = g_runner;
   if (r == nullptr) return;
   g_runner = nullptr;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(r->stop_pipe[1], &byte, 1);
+  r->stop.Wake();
   r->thread.join();
-  close(r->stop_pipe[0]);
-  close(r->stop_pipe[1]);
   delete r;
 }
 

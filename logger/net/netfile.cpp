@@ -1,9 +1,7 @@
 // The appending thread of NAME.NET; see netfile.h.
 #include "logger/net/netfile.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +13,7 @@ namespace net {
 bool NetFileWriter::Start(const std::string& name) {
   Stop();
   name_ = name;
-  if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!pipe_.Open()) return false;
   {
     platform::PiLock guard(lock_);
     stopping_ = false;
@@ -29,8 +27,7 @@ void NetFileWriter::Add(const std::string& lines) {
     platform::PiLock guard(lock_);
     pending_ += lines;
   }
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(pipe_[1], &byte, 1);
+  pipe_.Wake();
 }
 
 void NetFileWriter::Stop() {
@@ -39,12 +36,9 @@ void NetFileWriter::Stop() {
     platform::PiLock guard(lock_);
     stopping_ = true;
   }
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(pipe_[1], &byte, 1);
+  pipe_.Wake();
   thread_.join();
-  close(pipe_[0]);
-  close(pipe_[1]);
-  pipe_[0] = pipe_[1] = -1;
+  pipe_.Close();
 }
 
 std::string NetFileWriter::TakeFailure() {
@@ -56,11 +50,9 @@ std::string NetFileWriter::TakeFailure() {
 
 void NetFileWriter::Run() {
   for (;;) {
-    pollfd p{pipe_[0], POLLIN, 0};
+    pollfd p{pipe_.fd(), POLLIN, 0};
     if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
-    char drain[64];
-    while (read(pipe_[0], drain, sizeof drain) > 0) {
-    }
+    pipe_.Drain();
     std::string text;
     bool stopping = false;
     {

@@ -12,6 +12,7 @@
 
 #include "platform/pimutex.h"
 #include "platform/threadsafety.h"
+#include "platform/wakepipe.h"
 
 namespace net {
 
@@ -39,7 +40,7 @@ class NetFileWriter {
   std::string pending_ GUARDED_BY(lock_);
   std::string failure_ GUARDED_BY(lock_);
   bool stopping_ GUARDED_BY(lock_) = false;
-  int pipe_[2] = {-1, -1};
+  platform::WakePipe pipe_;  // more lines, or the end
   std::thread thread_;
 };
 

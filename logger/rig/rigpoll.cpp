@@ -1,10 +1,8 @@
 // The rig's poll thread; see rigpoll.h.
 #include "logger/rig/rigpoll.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +20,7 @@
 #include "platform/pimutex.h"
 #include "platform/ports.h"
 #include "platform/threadsafety.h"
+#include "platform/wakepipe.h"
 #include "platform/wakeup.h"
 #include "toolkit/utility.h"
 
@@ -44,7 +43,7 @@ struct Poller {
   platform::PiMutex tune_lock;
   std::optional<Tuning> tune GUARDED_BY(tune_lock);  // asked by the foreground, done by the thread
   bool keys = false;  // a serial port is keyed by the radio's own keyer (rigcw)
-  int stop_pipe[2] = {-1, -1};
+  platform::WakePipe stop;
   std::thread thread;
 };
 
@@ -177,7 +176,7 @@ class RadioKeyer {
 
 // The radio opened directly through hamlib.
 void RunDirect(Poller* poller) {
-  const int stop_fd = poller->stop_pipe[0];
+  const int stop_fd = poller->stop.fd();
   const int cw_fd = textkeyer::WakeFd(textkeyer::Device::kRigCw);
   HamlibRig rig;
   RadioKeyer keyer;
@@ -248,7 +247,7 @@ bool RadioKeys() {
 void Run(Poller* poller) {
   pthread_setname_np(pthread_self(), "morlik-rig");
   if (poller->address.Direct()) return RunDirect(poller);
-  const int stop_fd = poller->stop_pipe[0];
+  const int stop_fd = poller->stop.fd();
   RigConnection rig(stop_fd);
   for (;;) {
     if (!rig.IsOpen()) {
@@ -283,7 +282,7 @@ void StartRig(const portfile::RigAddress& address) {
   poller->keys = RadioKeys();
   if (poller->keys && !address.Direct())
     textkeyer::ReportLink(textkeyer::Device::kRigCw, false, kRadioKeyerNeeds);
-  if (pipe2(poller->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!poller->stop.Open()) {
     delete poller;
     platform::PiLock lock(g_mutex);
     g_reading = RigReading{Link::kDown,        0, "", "no pipe for the poll thread", g_reading.serial + 1,
@@ -302,11 +301,8 @@ void StopRig() {
   Poller* poller = g_poller;
   if (poller == nullptr) return;
   g_poller = nullptr;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(poller->stop_pipe[1], &byte, 1);
+  poller->stop.Wake();
   poller->thread.join();
-  close(poller->stop_pipe[0]);
-  close(poller->stop_pipe[1]);
   delete poller;
   platform::PiLock lock(g_mutex);
   g_reading = RigReading{Link::kOff, 0, "", "", g_reading.serial + 1, g_reading.downs};
