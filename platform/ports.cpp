@@ -14,6 +14,7 @@
 #include "platform/ports.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +25,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/parallelport.h"
 #include "platform/pimutex.h"
@@ -411,6 +410,19 @@ std::string FindPortFile() {
   return Exists(path) ? path : std::string{};
 }
 
+// The port file's bytes; false when it cannot be read. Plain reads: a file
+// stream would set up the C++ locale machinery at start for this one file.
+bool ReadText(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
 }  // namespace
 
 std::uint8_t PortIn(std::uint16_t port) {
@@ -445,15 +457,13 @@ namespace ports {
 std::vector<std::string> Configure(const std::string& device_dir) {
   const std::string path = FindPortFile();
   if (path.empty()) return Detect(device_dir);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
+  std::string text;
+  if (!ReadText(path, text)) {
     std::vector<std::string> notes = Apply({}, path, device_dir);
     notes.insert(notes.begin(), path + " cannot be read: no ports");
     return notes;
   }
-  return Apply(portfile::Parse(text.str()), path, device_dir);
+  return Apply(portfile::Parse(text), path, device_dir);
 }
 
 std::optional<portfile::RigAddress> RigAddress() { return g_rig; }

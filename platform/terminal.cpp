@@ -246,7 +246,9 @@ bool TerminalBackend::Open(const char* program_name, bool keys_cw) {
   if (started_) return true;
   g_problem = Problem::kNotATerminal;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-  std::setlocale(LC_ALL, "");
+  // The character set only (UTF-8 or not, for ncurses and the glyphs): number
+  // formats, messages and the like stay those of the C locale.
+  std::setlocale(LC_CTYPE, "");
   const char* term = std::getenv("TERM");
   linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   if (term == nullptr || *term == '\0') {
