@@ -8,11 +8,12 @@
 // foreground, except AudioMain, which runs on the audio thread and talks to
 // On/Off through the atomics g_target, g_idle and g_wake only.
 //
-// The audio thread renders one short period at a time and reads the target
-// just before each, so a change is heard within one period plus the device's
-// buffer. While silent it keeps writing silence for kIdleHold, so that a tone
-// starts without restarting the device during a QSO; after that it pauses the
-// device and sleeps until the next On (no CPU while the keyer is idle).
+// The audio thread opens the device at the first tone. It renders one short
+// period at a time and reads the target just before each, so a change is
+// heard within one period plus the device's buffer. While silent it keeps
+// writing silence for kIdleHold, so that a tone starts without restarting the
+// device during a QSO; after that it pauses the device and sleeps until the
+// next On (no CPU while the keyer is idle).
 #include "platform/sidetone.h"
 
 #include <pthread.h>
@@ -142,6 +143,10 @@ bool PlayOnePeriod(sound::Sink& sink, sound::ToneSynth& synth, std::int16_t* buf
 void AudioMain(sound::Sink* custom) {
   pthread_setname_np(pthread_self(), "morlik-sound");
   AskForRealtime();
+  // The device is opened at the first tone, not when the thread starts: a run
+  // that never sounds one never loads the sound library nor reads its set-up.
+  WaitForTone();
+  if (g_stop.load()) return;
   std::unique_ptr<sound::Sink> own;
   const std::string name = custom != nullptr ? "test sink" : DeviceName();
   if (custom == nullptr) own = sound::MakeAlsaSink(name);

@@ -5,10 +5,11 @@
 // is silence, not an error.
 //
 // The device is ALSA "default", or the PCM named by MORLIK_SOUND_DEVICE (for
-// example "null" or "file:'/tmp/tone.raw',raw"); MORLIK_SOUND=off keeps the
-// sidetone silent without opening anything.
+// example "null" or "file:'/tmp/tone.raw',raw"), opened at the first tone;
+// MORLIK_SOUND=off keeps the sidetone silent without opening anything.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
