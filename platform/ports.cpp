@@ -228,10 +228,10 @@ bool OpenDevice(int index, const std::string& path, std::string* why, int* error
   return true;
 }
 
-void OpenSim(int index, const std::string& file, std::vector<std::string>* notes) {
+void OpenSim(int index, const std::string& file, std::size_t changes, std::vector<std::string>* notes) {
   const std::uint8_t start = IsSerial(index) ? 0 : kSimParallelStart;
   std::string note;
-  auto sim = std::make_unique<simport::SimPort>(start, file, &note);
+  auto sim = std::make_unique<simport::SimPort>(start, file, &note, changes);
   if (!note.empty()) notes->push_back(SlotName(index) + ": " + note);
   {
     platform::PiLock guard(g_slots[index].lock);
@@ -260,7 +260,7 @@ std::optional<portfile::RigAddress> g_rig;
 std::optional<portfile::NetSettings> g_net;
 
 std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string& source,
-                               const std::string& device_dir) {
+                               const std::string& device_dir, std::size_t sim_changes = ports::kSimChanges) {
   ports::Release();
   g_rig = parsed.rig;
   g_net = parsed.net;
@@ -270,7 +270,7 @@ std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string
     if (e.family == portfile::Family::kPrn) continue;
     const int index = e.family == portfile::Family::kCom ? ComSlot(e.number) : LptSlot(e.number);
     if (e.kind == portfile::Kind::kSim || e.kind == portfile::Kind::kSimFile) {
-      OpenSim(index, e.path, &notes);
+      OpenSim(index, e.path, sim_changes, &notes);
       continue;
     }
     if (e.kind == portfile::Kind::kWinkeyer || e.kind == portfile::Kind::kRigCw) {
@@ -481,8 +481,9 @@ std::string KeyerDevice(std::uint16_t port) {
   return slot >= 0 && g_slots[slot].keying == Keying::kWinkeyer ? g_slots[slot].path : std::string();
 }
 
-std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir) {
-  return Apply(portfile::Parse(text), "port file", device_dir);
+std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir,
+                                           std::size_t sim_changes) {
+  return Apply(portfile::Parse(text), "port file", device_dir, sim_changes);
 }
 
 void Release() {

@@ -21,6 +21,7 @@
 // thread (with the keyer lock held); they do not allocate or touch files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,8 +46,14 @@ namespace ports {
 // opens the devices, fills the BIOS data area. Returns one-line notes for the
 // user (a device that could not be opened, which scheduling, ...).
 std::vector<std::string> Configure(const std::string& device_dir = "/dev");
-// Tests: the same from a port file's text, without looking at the disk.
-std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir = "/dev");
+// The writes a simulated port keeps for Recorded() and its file: the file
+// writer takes them about ten times a second and a keyer writes one a tick
+// (about 200 a second), so this holds some 20 s of keying (64 KiB a port).
+constexpr std::size_t kSimChanges = 4096;
+// Tests: the same from a port file's text, without looking at the disk;
+// sim_changes: the writes each simulated port keeps.
+std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir = "/dev",
+                                           std::size_t sim_changes = kSimChanges);
 void Release();  // closes every device (after AllKeyLinesUp)
 
 // Exit path: DTR and RTS down on every serial port, the key bit up on every

@@ -52,7 +52,7 @@ std::atomic<bool> g_recorder{false};
 std::atomic<bool> g_sound_off{false};
 
 // ---- the record of changes: a preallocated ring, many writers, one reader ----
-constexpr std::uint64_t kRingSize = 8192;  // 192 KiB, loaded and locked with the program
+constexpr std::uint64_t kRingSize = kRecordedChanges;  // 48 KiB, loaded and locked with the program
 static_assert((kRingSize & (kRingSize - 1)) == 0, "ring index is masked");
 struct Slot {
   std::atomic<std::uint64_t> seq{0};  // index + 1 once written, 0 while being written

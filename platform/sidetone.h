@@ -40,7 +40,8 @@ struct Change {
   int hz;  // 0 = off
 };
 void UseRecorder(bool on);
-std::vector<Change> Recorded();  // changes of the sounding frequency, in order (the last 8192)
+constexpr std::size_t kRecordedChanges = 2048;  // the record keeps the newest this many
+std::vector<Change> Recorded();                 // changes of the sounding frequency, in order
 void ClearRecorded();
 int CurrentHz();  // 0 when silent
 

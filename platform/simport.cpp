@@ -75,20 +75,23 @@ void WriterLoop() {
 // The ring's pages are made at once (MAP_POPULATE: one call, not one page
 // fault per page as it is zeroed) and are all there before the keyer thread
 // writes into them.
-SimPort::Entry* SimPort::NewRing() {
-  void* p =
-      mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+SimPort::Entry* SimPort::NewRing(std::size_t capacity) {
+  void* p = mmap(nullptr, capacity * sizeof(Entry), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  return new (p) Entry[kCapacity];
+  return new (p) Entry[capacity];
 }
 
 void SimPort::RingDeleter::operator()(Entry* ring) const noexcept {
-  std::destroy_n(ring, kCapacity);
-  munmap(ring, kRingBytes);
+  std::destroy_n(ring, capacity);
+  munmap(ring, capacity * sizeof(Entry));
 }
 
-SimPort::SimPort(std::uint8_t initial_value, const std::string& file, std::string* note)
-    : ring_(NewRing()), file_(file), last_file_value_(initial_value) {
+SimPort::SimPort(std::uint8_t initial_value, const std::string& file, std::string* note, std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      ring_(NewRing(capacity_), RingDeleter{capacity_}),
+      file_(file),
+      last_file_value_(initial_value) {
   if (file.empty()) return;
   fd_ = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0 && note) *note = file + " cannot be opened for appending: " + std::strerror(errno);
@@ -103,7 +106,7 @@ void SimPort::Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept {
   const std::uint64_t seq = next_seq_.load(std::memory_order_relaxed);
   claimed_seq_.store(seq + 1, std::memory_order_relaxed);
   // Release stores: a reader that sees any of this entry's new value also sees the claim.
-  Entry& e = ring_[seq % kCapacity];
+  Entry& e = ring_[seq % capacity_];
   e.monotonic_ns.store(monotonic_ns, std::memory_order_release);
   e.value.store(value, std::memory_order_release);
   if (fd_ < 0) {
@@ -117,17 +120,17 @@ void SimPort::Record(std::int64_t monotonic_ns, std::uint8_t value) noexcept {
 }
 
 std::vector<ports::Change> SimPort::Copy(std::uint64_t from, std::uint64_t to) const {
-  if (to > kCapacity && from < to - kCapacity) from = to - kCapacity;
+  if (to > capacity_ && from < to - capacity_) from = to - capacity_;
   std::vector<ports::Change> out;
   out.reserve(to > from ? to - from : 0);
   for (std::uint64_t s = from; s < to; ++s) {
-    const Entry& e = ring_[s % kCapacity];
+    const Entry& e = ring_[s % capacity_];
     out.push_back({e.monotonic_ns.load(std::memory_order_acquire), e.value.load(std::memory_order_acquire)});
   }
   // Entries the writer has reached again (or is writing) since are not trusted.
   const std::uint64_t claimed = claimed_seq_.load(std::memory_order_relaxed);
-  if (claimed > kCapacity + from) {
-    const std::uint64_t lost = std::min<std::uint64_t>(claimed - kCapacity - from, out.size());
+  if (claimed > capacity_ + from) {
+    const std::uint64_t lost = std::min<std::uint64_t>(claimed - capacity_ - from, out.size());
     out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lost));
   }
   return out;

@@ -29,10 +29,9 @@ namespace simport {
 
 class SimPort {
  public:
-  static constexpr std::size_t kCapacity = 1 << 16;
-
   // file empty: no file. A file that cannot be opened gives *note and no file.
-  SimPort(std::uint8_t initial_value, const std::string& file, std::string* note);
+  // capacity: the writes the ring keeps (at least 1).
+  SimPort(std::uint8_t initial_value, const std::string& file, std::string* note, std::size_t capacity);
   ~SimPort();
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
@@ -55,11 +54,12 @@ class SimPort {
   // The writes numbered from..to-1 that are still in the ring after copying.
   std::vector<ports::Change> Copy(std::uint64_t from, std::uint64_t to) const;
 
-  static constexpr std::size_t kRingBytes = kCapacity * sizeof(Entry);
-  static Entry* NewRing();
+  static Entry* NewRing(std::size_t capacity);
   struct RingDeleter {
+    std::size_t capacity;
     void operator()(Entry* ring) const noexcept;
   };
+  const std::size_t capacity_;
   std::unique_ptr<Entry[], RingDeleter> ring_;
   std::atomic<std::uint64_t> next_seq_{0};     // writes complete before this sequence number
   std::atomic<std::uint64_t> claimed_seq_{0};  // writes begun before this one (the entry may be torn)

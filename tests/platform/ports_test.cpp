@@ -301,13 +301,13 @@ TEST_F(Ports, SimFileGetsOneLinePerChangeOnFlushAndAtTheExitPath) {
 
 TEST_F(Ports, RingKeepsTheNewestWrites) {
   Configure("COM1=sim\n");
-  const std::size_t total = simport::SimPort::kCapacity + 10;
+  const std::size_t total = ports::kSimChanges + 10;
   for (std::size_t i = 0; i < total; ++i) {
     PortOut(kCom1, static_cast<std::uint8_t>(i & 0xFF));
     sysclock::AdvanceFakeNs(1);
   }
   const std::vector<ports::Change> rec = ports::Recorded(kCom1);
-  ASSERT_EQ(simport::SimPort::kCapacity, rec.size());
+  ASSERT_EQ(ports::kSimChanges, rec.size());
   EXPECT_EQ(10 & 0xFF, rec.front().value);
   EXPECT_EQ((total - 1) & 0xFF, rec.back().value);
   EXPECT_EQ(rec.front().monotonic_ns + static_cast<std::int64_t>(rec.size()) - 1, rec.back().monotonic_ns);
@@ -315,7 +315,8 @@ TEST_F(Ports, RingKeepsTheNewestWrites) {
 
 TEST_F(Ports, KeyerThreadWritesWhileTheForegroundReadsAndTheFileIsWritten) {
   const fs::path file = dir_ / "keying.txt";
-  Configure("COM1=sim:" + file.string() + "\n");
+  // A burst far faster than keying: the ring holds all of it between two flushes.
+  ports::ConfigureFromText("COM1=sim:" + file.string() + "\n", devices_.string(), 1 << 15);
   std::thread keyer([] {
     for (int i = 0; i < 20000; ++i) {
       timer::Guard guard;

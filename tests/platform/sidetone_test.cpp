@@ -144,7 +144,7 @@ TEST_F(Sidetone, RecordStaysWholeWhileTheKeyerWrites) {
   }
   keyer.join();
   const std::vector<sidetone::Change> got = sidetone::Recorded();
-  ASSERT_EQ(8192u, got.size());
+  ASSERT_EQ(sidetone::kRecordedChanges, got.size());
   EXPECT_EQ(0, got.back().hz);
   EXPECT_EQ(600, got.front().hz);
 }
