@@ -8,7 +8,7 @@
 //     the terminal, the keyer thread) until its main thread waits for the
 //     first key (blocked in poll() with no timeout after the screen came):
 //     CPU time of all its threads (schedstat), wall time from fork, and the
-//     peak and locked memory (VmHWM, VmLck) at that moment.
+//     peak, resident and locked memory (VmHWM, VmRSS, VmLck) at that moment.
 //
 //   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME] [--ports TEXT] [--map]
 //
@@ -17,8 +17,9 @@
 // user (from root; RLIMIT_MEMLOCK as a user's login gives it, 8 MiB), with
 // real-time priority and memory locking as that user gets them; --ports: the
 // real program's port file instead of "COM1=sim" and "LPT1=sim" (each
-// simulated port keeps a 1 MiB record of its changes), e.g. "# none"; --map:
-// the resident memory per mapping at the last start's first key wait.
+// simulated port keeps a 64 KiB record of its changes), e.g. "# none"; --map:
+// the resident memory per mapping at the last start's first key wait. With
+// STARTUP_BENCH_SMAPS=FILE the last start's /proc/PID/smaps is written there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -180,7 +181,7 @@ bool WaitsForAKey(pid_t pid) {
 
 struct RealStart {
   double cpu_ms = 0, wall_ms = 0;
-  long hwm_kib = 0, lck_kib = 0, pss_kib = 0;
+  long hwm_kib = 0, rss_kib = 0, lck_kib = 0, pss_kib = 0;
   std::string error;
   std::string smaps;  // the memory map at the first key wait
 };
@@ -236,6 +237,7 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
   r.cpu_ms = static_cast<double>(ProcessCpuNs(pid)) / 1e6;
   const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
   r.hwm_kib = StatusKiB(status, "VmHWM:");
+  r.rss_kib = StatusKiB(status, "VmRSS:");
   r.lck_kib = StatusKiB(status, "VmLck:");
   r.smaps = ReadFile("/proc/" + std::to_string(pid) + "/smaps");
   // Shared library pages count whole in RSS; the proportional set shares them out.
@@ -257,6 +259,7 @@ void PrintResident(const std::string& smaps) {
       std::istringstream fields(line);
       std::string range, perms, offset, dev, inode;
       fields >> range >> perms >> offset >> dev >> inode;
+      name.clear();  // an anonymous mapping has no name (getline fails on it, leaving name as it was)
       std::getline(fields >> std::ws, name);
       if (name.empty()) name = "anonymous " + range;
     } else if (line.rfind("Rss:", 0) == 0) {
@@ -292,7 +295,7 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
   std::printf("real program %s, %d starts%s%s, ports \"%s\" (load average %.2f %.2f %.2f):\n",
               program.c_str(), runs, user ? " as " : "", user ? user_name : "",
               ports ? ports : "COM1=sim LPT1=sim", load[0], load[1], load[2]);
-  std::vector<double> cpu, wall, hwm, lck, pss;
+  std::vector<double> cpu, wall, hwm, rss, lck, pss;
   std::string last_smaps;
   for (int run = 0; run < runs; ++run) {
     const std::filesystem::path here =
@@ -317,18 +320,21 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
     last_smaps = r.smaps;
     wall.push_back(r.wall_ms);
     hwm.push_back(static_cast<double>(r.hwm_kib) / 1024.0);
+    rss.push_back(static_cast<double>(r.rss_kib) / 1024.0);
     lck.push_back(static_cast<double>(r.lck_kib) / 1024.0);
     pss.push_back(static_cast<double>(r.pss_kib) / 1024.0);
   }
   Print("CPU, exec to first key wait", cpu, "ms");
   Print("wall, fork to first key wait", wall, "ms");
   Print("peak RSS (VmHWM)", hwm, "MiB");
+  Print("resident (VmRSS)", rss, "MiB");
   Print("locked (VmLck)", lck, "MiB");
   Print("proportional (Pss)", pss, "MiB");
   if (g_show_map) {
     std::printf("  resident at the first key wait (last start):\n");
     PrintResident(last_smaps);
   }
+  if (const char* dump = std::getenv("STARTUP_BENCH_SMAPS")) WriteText(dump, last_smaps);
   return 0;
 }
 
