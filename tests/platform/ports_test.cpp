@@ -231,6 +231,13 @@ TEST_F(Ports, APortFileDecidesAloneCurrentDirectoryFirst) {
   Touch("PORTS.CFG", "# nothing\n");
   EXPECT_TRUE(ports::Configure(devices_.string()).empty());
   EXPECT_EQ(0, LptPortCount()) << "an empty port file means no ports";
+
+  fs::remove("PORTS.CFG");
+  fs::create_directory("PORTS.CFG");
+  const std::vector<std::string> notes = ports::Configure(devices_.string());
+  ASSERT_EQ(1u, notes.size());
+  EXPECT_EQ("PORTS.CFG cannot be read: no ports", notes[0]);
+  EXPECT_EQ(0, LptPortCount()) << "a port file that cannot be read means no ports";
 }
 
 TEST_F(Ports, AllKeyLinesUpReleasesEveryLineAndHoldsThemUp) {

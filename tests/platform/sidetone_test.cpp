@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -188,7 +189,11 @@ TEST(ToneSynth, ShortRequestFallsFromWhereTheRiseGot) {
 // A sink that takes one period each time the test says so, and keeps them all.
 class SteppedSink : public sound::Sink {
  public:
-  bool Open(std::string&) override { return true; }
+  bool Open(std::string&) override {
+    ++opens_;
+    return true;
+  }
+  int Opens() const { return opens_.load(); }
   std::string Describe() const override { return "stepped"; }
   int PeriodFrames() const override { return kPeriod; }
   sound::Ready WaitForRoom() override {
@@ -223,6 +228,7 @@ class SteppedSink : public sound::Sink {
   }
 
  private:
+  std::atomic<int> opens_{0};
   std::mutex mu_;
   std::condition_variable cv_;
   int granted_ = 0;
@@ -258,6 +264,22 @@ TEST_F(Sidetone, AudioThreadFollowsTheKeyToThePeriod) {
   EXPECT_LE(m.first, 2) << "heard in the first period after On";
   EXPECT_NEAR(150 * kPeriod + ToneSynth::kRampFrames, m.last + 1, 3)
       << "ends one ramp after the period of Off";
+}
+
+// The audio thread runs from Prepare, but a run that sounds nothing opens no
+// device (and so never loads the sound library).
+TEST_F(Sidetone, TheDeviceOpensAtTheFirstToneNotAtPrepare) {
+  SteppedSink* sink = UseSteppedSink();
+  sidetone::Prepare();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, sink->Opens());
+  EXPECT_EQ("", sidetone::Note());
+  sidetone::On(600);
+  sink->Play(2);
+  EXPECT_EQ(1, sink->Opens());
+  EXPECT_EQ("sidetone on stepped", sidetone::Note());
+  sidetone::Off();
+  sink->Play(2);
 }
 
 TEST_F(Sidetone, AudioThreadChangesFrequencyWithoutAClick) {
