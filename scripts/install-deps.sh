@@ -20,7 +20,7 @@ esac
 build_packages=(
   cmake ninja-build g++ pkg-config                             # build
   libncurses-dev                                               # terminal screen
-  libasound2-dev                                               # sidetone (ALSA)
+  libasound2-dev                                               # sidetone (ALSA; the library is loaded at the first tone)
   libcairo2-dev fonts-dejavu-core                              # QSL label sheets as PDF, monospace font
   libsystemd-dev                                               # real-time priority from RealtimeKit (sd-bus)
   libhamlib-dev                                                # radios opened directly, CW through the radio's keyer
@@ -49,6 +49,7 @@ test_packages=(
   lintian                                                      # checks the Debian package
   mosquitto-clients                                            # station network tests: mosquitto_pub and mosquitto_sub play the other computers
   openssl                                                      # station network TLS test: its own authority and broker certificate
+  stress-ng                                                    # memory pressure beside the keying benchmarks (keyer thread page faults)
 )
 
 packages=("${build_packages[@]}")
