@@ -28,7 +28,7 @@ constexpr int k160 = 1, k80 = 2, k40 = 3, k20 = 4, k15 = 5, k10 = 6;
 constexpr int kSsb = 1, kCw = 2;
 
 struct Qso {
-  std::string_view call;
+  std::string_view call = {};
   int band = k20;
   int mode = kSsb;
   std::string_view prov = "NH";             // empty: as the call database fills it
@@ -49,12 +49,25 @@ inline int TwoDigits(std::string_view text, std::size_t at) {
   return value;
 }
 
-// Logs q as a new QSO on the entry line (CurQso must be NextQso).
-inline Logged LogQso(const Qso& q) {
+// The band and mode keys and q's call typed on a new entry line (CurQso
+// must be NextQso), then the call checked; true when it is a duplicate.
+inline bool EnterCall(const Qso& q) {
   EXPECT_EQ(CurQso(), NextQso()) << "the entry line is on a new QSO";
   SetBandIndex(q.band);
   SetModeIndex(q.mode);
-  // The clock shows the QSO's date and time while it is logged, then what it showed before.
+  CurrentRecord().Call = q.call;
+  CheckEntryCall();
+  return EntryFlags().duplicate;
+}
+
+// The rest of q typed after its call (the reports, and the province unless
+// q leaves it to the call database) and Enter pressed with the clock at q's
+// date and time; the clock shows what it showed before afterwards.
+inline QsoRecord& CompleteQso(const Qso& q) {
+  QsoRecord& r = CurrentRecord();
+  r.Rs = q.rs.value_or(DefaultRstOf(ModeIndex()));
+  r.Rr = q.rr.value_or(DefaultRstOf(ModeIndex()));
+  if (!q.prov.empty()) r.Prov = q.prov;
   int year = 0, month = 0, day = 0, weekday = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
   GetDate(year, month, day, weekday);
   GetTime(hour, minute, second, hundredths);
@@ -62,18 +75,17 @@ inline Logged LogQso(const Qso& q) {
                       TwoDigits(q.date, 2), TwoDigits(q.date, 0)))
       << q.date;
   EXPECT_TRUE(SetTime(TwoDigits(q.utc, 0), TwoDigits(q.utc, 2), 0, 0)) << q.utc;
-  QsoRecord& r = CurrentRecord();
-  r.Rs = q.rs.value_or(DefaultRstOf(q.mode));
-  r.Rr = q.rr.value_or(DefaultRstOf(q.mode));
-  r.Call = q.call;
-  CheckEntryCall();
-  const bool duplicate = EntryFlags().duplicate;
-  if (!q.prov.empty()) r.Prov = q.prov;  // else as the call database filled it
   const std::uint16_t n = CurQso();
-  EXPECT_TRUE(CompleteEntryQso()) << "the log had no slot for " << q.call;
+  EXPECT_TRUE(CompleteEntryQso()) << "the log had no slot for " << r.Call.view();
   SetDate(year, month, day);
   SetTime(hour, minute, second, hundredths);
-  return {Slot(n), duplicate};
+  return Slot(n);
+}
+
+// Logs q as a new QSO: its call entered, then the QSO completed.
+inline Logged LogQso(const Qso& q) {
+  const bool duplicate = EnterCall(q);
+  return {CompleteQso(q), duplicate};
 }
 
 }  // namespace entryqso

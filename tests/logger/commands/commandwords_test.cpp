@@ -19,6 +19,7 @@
 #include "platform/headless.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/tempdir.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
@@ -60,20 +61,10 @@ class Words : public testdir::InTempDir {
     return result;
   }
 
-  static void LogQso(std::uint16_t n, std::string_view call, std::string_view prov,
-                     std::string_view band = "20 ") {
-    QsoRecord& r = Slot(n);
-    r.Call = call;
-    r.Prov = prov;
-    r.Band = band;
-    r.Utc = "1234";
-    r.Date = "060626";
-    r.Mode = "CW ";
-    r.Rs = "599";
-    r.Rr = "599";
-    r.Points = 1;
-    SetNextQso(static_cast<std::uint16_t>(n + 1));
-    SetCurQso(static_cast<std::uint16_t>(n + 1));
+  // QSO n, the next one, logged through the entry line's own steps: CW at 12:34.
+  static void LogQso(std::uint16_t n, std::string_view call, std::string_view prov) {
+    ASSERT_EQ(n, NextQso());
+    entryqso::LogQso({.call = call, .mode = entryqso::kCw, .prov = prov, .utc = "1234"});
   }
 
   // The status panel's cells, counted inside the panel as the words write them.
@@ -96,13 +87,14 @@ TEST_F(Words, ProvinceListPagesInSevensAndWaitsAfterEachSeventh) {
   };
   const Row rows[] = {
       {0, 0, 0, "", "no QSO of GR: the area is cleared and stays empty"},
-      {6, 0, 6, "   1 1234 PA1GR          20  599 599 GR   CW    1  ", "six lines: no wait"},
+      {6, 0, 6, "   1 1234 PA1GR          20  599 599 GR   CW    1  GR", "six lines: no wait"},
       {7, 1, 0, "", "seven lines: a wait, then the area is cleared"},
       {8, 1, 1, "  15 1234 PA8GR          20  599 599 GR   CW    1  ", "the eighth on a new page"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
-    AllocateLog();
+    AllocateLog();  // an empty log
+    ZeroTallies();
     std::uint16_t n = 1;
     for (int i = 1; i <= r.qsos; ++i) {
       LogQso(n++, "PA" + std::to_string(i) + "GR", "GR");
@@ -374,6 +366,7 @@ TEST_F(Words, MemShowsTheFreeSlots) {
     SCOPED_TRACE(r.note);
     SetQsoCapacity(r.capacity);
     AllocateLog();
+    ZeroTallies();
     for (std::uint16_t n = 1; n <= r.logged; ++n) LogQso(n, "PA0AA", "NH");
     EXPECT_EQ(R::kDone, Word("MEM"));
     EXPECT_EQ(r.note, headless::Text(3, 25, static_cast<int>(std::string_view(r.note).size())));
@@ -391,7 +384,7 @@ TEST_F(Words, DbaseTogglesTheDatabaseAndShowsItsSize) {
 
 TEST_F(Words, MultShowsWorkedAndOpenProvincesWithTheBandMarked) {
   LogQso(1, "PA0AA", "GR");
-  ASSERT_TRUE(CheckNewMult(1));
+  ASSERT_EQ("GR", Slot(1).Mult.view()) << "a new multiplier";
   SetBandIndex(4);  // 20 m
   EXPECT_EQ(R::kDone, Word("MULT"));
   EXPECT_EQ("                MULTIPLIERS WKD/REMAINING", Lower(1, 1, 41));

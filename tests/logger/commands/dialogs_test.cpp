@@ -16,9 +16,11 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
+#include "logger/rules/scoring.h"
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "platform/headless.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/tempdir.h"
 #include "toolkit/window.h"
 
@@ -37,21 +39,16 @@ class Dialogs : public testdir::InTempDir {
     ReleaseLog();
     InTempDir::TearDown();
   }
-  // n logged QSOs, the entry line on the new one at row 8 (or n + 1 when fewer).
+  // A log of n QSOs logged through the entry line's own steps (PA1AB, PA2AB, ...,
+  // CW on 20 m at 12:00), the entry line on the new one at row 8 (or n + 1 when fewer).
   static void LogQsos(int n) {
+    AllocateLog();  // an empty log first
+    ZeroTallies();
+    SetEntryRow(1);
     for (int k = 1; k <= n; ++k) {
-      QsoRecord& r = Slot(static_cast<std::uint16_t>(k));
-      r.Call = "PA" + std::to_string(k) + "AB";
-      r.Utc = "1200";
-      r.Date = "060626";
-      r.Band = "20 ";
-      r.Mode = "CW ";
-      r.Points = 1;
+      const std::string call = "PA" + std::to_string(k) + "AB";
+      entryqso::LogQso({.call = call, .mode = entryqso::kCw});
     }
-    SetNextQso(static_cast<std::uint16_t>(n + 1));
-    SetCurQso(static_cast<std::uint16_t>(n + 1));
-    SetEntryRow(n + 1 < 8 ? n + 1 : 8);
-    SelectLogWindow();
   }
   static int Hour() {
     int h, m, s, cs;
@@ -256,6 +253,7 @@ TEST_F(Dialogs, QuitAnsweredNoReturnsWithTheCallFieldBlankAndSavesNothing) {
   for (key::Code answer : {key::Code{'n'}, key::kEsc, key::kDown}) {
     SCOPED_TRACE(answer);
     LogQsos(3);
+    std::filesystem::remove("TEST.LOG");  // their records: a save would write it again
     PlaceCursor(14, 4);
     WriteText("PA9XX");
     headless::PressKeys({answer});
@@ -318,6 +316,7 @@ TEST_F(Dialogs, QuitWritesTheKeyersRunningTimeIntoLineTwenty) {
 
 TEST_F(Dialogs, ASignalSavesTheContestOnceTheStepsAreRegistered) {
   LogQsos(2);
+  std::filesystem::remove("TEST.LOG");  // their records: a save writes it again
   platform::RequestTermination(SIGTERM);
   headless::Run([] { platform::CheckSignals(); });
   EXPECT_FALSE(std::filesystem::exists("TEST.LOG")) << "nothing registered yet";

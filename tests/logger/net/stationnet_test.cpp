@@ -21,6 +21,7 @@
 #include "logger/rules/scoring.h"
 #include "platform/keycodes.h"
 #include "platform/notes.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/net/broker.h"
 #include "tests/logger/tempdir.h"
 #include "toolkit/window.h"
@@ -69,19 +70,13 @@ class StationNet : public testdir::InTempDir {
     });
   }
   // A new QSO on the entry line, logged.
-  void LogOwn(std::string_view call, std::string_view prov) {
-    QsoRecord& r = CurrentRecord();
-    r.Call = call;
-    r.Band = "40 ";
-    r.Mode = "CW ";
-    r.Rs = "599";
-    r.Rr = "599";
-    r.Prov = prov;
-    r.Date = "020127";
-    r.Utc = "1300";
-    r.Points = 1;
-    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-    SetNextQso(CurQso());
+  static void LogOwn(std::string_view call, std::string_view prov) {
+    entryqso::LogQso({.call = call,
+                      .band = entryqso::k40,
+                      .mode = entryqso::kCw,
+                      .prov = prov,
+                      .utc = "1300",
+                      .date = "020127"});
   }
   static bool Noted(std::string_view text) {
     const auto& lines = notes::ThisRun();
@@ -291,10 +286,10 @@ TEST_F(StationNet, TlsWithTheBrokersAuthorityConnectsAndAWrongOneIsRefusedWithAN
   settings_.ca_file = (tls / "other.crt").string();
   Start();
   ASSERT_TRUE(Until([] { return net::State() == NetState::kDown; })) << headless::Dump();
-  LogOwn("PA0BCB", "DR");
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET DOWN: UNTRUSTED CERTIFICATE")) << headless::Dump();
+  LogOwn("PA0BCB", "DR");  // its call check redraws the lower area, the note with it
   for (int i = 0; i < 20; ++i) net::ServiceNetwork();
   EXPECT_EQ(2u, net::ToSend()) << "a new start publishes every QSO again; both wait";
-  EXPECT_NE(std::string::npos, headless::Dump().find("NET DOWN: UNTRUSTED CERTIFICATE")) << headless::Dump();
   EXPECT_TRUE(Noted("station network: NET down: untrusted certificate"));
   net::ResetNetwork();
 

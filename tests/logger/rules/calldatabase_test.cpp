@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "logger/app/startup.h"
+#include "logger/log/contest.h"
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
+#include "logger/log/parameters.h"
 #include "platform/console.h"
 #include "platform/dossystem.h"
 #include "platform/headless.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/tempdir.h"
 
 namespace {
@@ -31,8 +34,10 @@ class CallDatabase : public testdir::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     ResetModules();
+    SetContestName("TEST");
     SetQsoCapacity(50);
     AllocateLog();
+    Params().DbaseOn = true;
     SetEntryRow(1);
     SelectLogWindow();
   }
@@ -45,33 +50,19 @@ class CallDatabase : public testdir::InTempDir {
     WriteBytes(kFile, bytes);
     LoadCallDatabase();
   }
-  // The entry loop's steps for a new QSO: the look-up after the call, the
-  // learning when it is completed with prov.
-  static bool Enter(std::string_view call, bool duplicate = false) {
-    QsoRecord& r = CurrentRecord();
-    r.Call = call;
-    r.Prov.clear();
-    return !duplicate && LookUpCall(call, r);
+  // The entry loop's own steps for a new QSO (tests/logger/entryqso.h): the
+  // call checked, which looks it up unless it is a duplicate (the province
+  // an earlier call typed on this line was given is cleared first); whether
+  // the look-up found it.
+  static bool Enter(std::string_view call, int band = entryqso::k20) {
+    CurrentRecord().Prov.clear();
+    entryqso::EnterCall({.call = call, .band = band});
+    return DatabaseHit();
   }
-  static void Complete(std::string_view prov, bool hit) {
-    QsoRecord& r = CurrentRecord();
-    r.Prov = prov;
-    if (!hit || !IsKnownProvince(prov)) LearnCall(r.Call.view(), prov);
-    ClearFoundProvinces();
-    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-    SetNextQso(CurQso());
-  }
-  static void LogQso(std::string_view call, std::string_view prov, std::string_view mult = "") {
-    QsoRecord& r = CurrentRecord();
-    r.Call = call;
-    r.Prov = prov;
-    r.Mult = mult;
-    r.Utc = "1234";
-    r.Band = "20 ";
-    r.Mode = "CW ";
-    r.Rr = "599";
-    SetCurQso(static_cast<std::uint16_t>(CurQso() + 1));
-    SetNextQso(CurQso());
+  // The QSO completed with prov, which the database learns unless its look-up found it.
+  static void Complete(std::string_view prov) { entryqso::CompleteQso({.prov = prov}); }
+  static void LogQso(std::string_view call, std::string_view prov) {
+    entryqso::LogQso({.call = call, .mode = entryqso::kCw, .prov = prov, .utc = "1234"});
   }
 };
 
@@ -105,20 +96,19 @@ TEST_F(CallDatabase, ReservesItsRoomAndTheLogStillGetsFullCapacity) {
 
 TEST_F(CallDatabase, FillsTheProvinceAndLearnsOnlyWhatItLacks) {
   Load(";c\r\nPA0ZZZ        GR\r\n");
-  bool hit = Enter("PA0ZZZ");
-  EXPECT_TRUE(hit);
+  EXPECT_TRUE(Enter("PA0ZZZ"));
   EXPECT_EQ("GR", CurrentRecord().Prov.view());
-  Complete("GR", hit);
+  Complete("GR");
   EXPECT_EQ(1, DatabaseCount()) << "a province it found is not learned again";
   EXPECT_FALSE(DatabaseChanged());
 
-  hit = Enter("PA0ZZZ");
-  Complete("NH", hit);
+  EXPECT_TRUE(Enter("PA0ZZZ", entryqso::k40));  // no duplicate on another band
+  Complete("NH");
   ASSERT_EQ(2, DatabaseCount());
   EXPECT_EQ("PA0ZZZ        NH", DatabaseEntryAt(2).view());
   EXPECT_TRUE(DatabaseChanged());
 
-  EXPECT_TRUE(Enter("PA0ZZZ"));
+  EXPECT_TRUE(Enter("PA0ZZZ", entryqso::k80));
   EXPECT_EQ(2, FoundCount());
   EXPECT_EQ("GR", FoundProvince(1));
   EXPECT_EQ("NH", FoundProvince(2));
@@ -178,10 +168,10 @@ TEST_F(CallDatabase, KeepsSevenFoundProvincesAndIsKnownComparesThemOnly) {
 
 TEST_F(CallDatabase, DuplicateQsoIsLearnedAgain) {
   Load("PA0ZZZ        GR\r\n");
-  bool hit = Enter("PA0ZZZ");
-  Complete("GR", hit);
-  hit = Enter("PA0ZZZ", /*duplicate=*/true);  // no look-up for a duplicate
-  Complete("GR", hit);
+  Enter("PA0ZZZ");
+  Complete("GR");
+  ASSERT_TRUE(entryqso::EnterCall({.call = "PA0ZZZ"})) << "a duplicate, which is not looked up";
+  Complete("GR");
   ASSERT_EQ(2, DatabaseCount());
   EXPECT_EQ("PA0ZZZ        GR", DatabaseEntryAt(2).view());
 }
@@ -269,7 +259,7 @@ TEST_F(DatabaseSearch, NothingFoundAndEmptyText) {
 }
 
 TEST_F(CallDatabase, PartialCheckListsEarlierQsosSixToAPage) {
-  for (int i = 1; i <= 8; ++i) LogQso("PA0A" + std::to_string(i), "NH", i == 1 ? "NH" : "");
+  for (int i = 1; i <= 8; ++i) LogQso("PA0A" + std::to_string(i), "NH");
   LogQso("DL1ABC", "GR");
   const platform::ProgramEnded end = headless::Run([] { PartialCheck("PA0"); });
   ASSERT_EQ(headless::kScriptEnded, end.code);
