@@ -7,24 +7,31 @@
 #include "platform/exit.h"
 
 namespace {
-std::vector<std::string> g_args;
-std::int64_t g_reserved = 0;
+struct DosState {
+  std::vector<std::string> args;
+  std::int64_t reserved = 0;
+};
+DosState g_dos;
 }  // namespace
 
-std::int64_t MaxAvail() { return kLargestFreeBlock - g_reserved; }
+void ResetDos() { g_dos = {}; }
+
+std::int64_t MaxAvail() { return kLargestFreeBlock - g_dos.reserved; }
 
 void ReserveMemory(std::int64_t bytes) {
-  g_reserved = std::clamp<std::int64_t>(g_reserved + bytes, 0, kLargestFreeBlock);
+  g_dos.reserved = std::clamp<std::int64_t>(g_dos.reserved + bytes, 0, kLargestFreeBlock);
 }
 void ReleaseMemory(std::int64_t bytes) { ReserveMemory(-bytes); }
 
-void SetCommandLine(int argc, const char* const* argv) { g_args.assign(argv, argv + (argc > 0 ? argc : 0)); }
+void SetCommandLine(int argc, const char* const* argv) {
+  g_dos.args.assign(argv, argv + (argc > 0 ? argc : 0));
+}
 
-int ParamCount() { return g_args.empty() ? 0 : static_cast<int>(g_args.size()) - 1; }
+int ParamCount() { return g_dos.args.empty() ? 0 : static_cast<int>(g_dos.args.size()) - 1; }
 
 std::string ParamStr(int n) {
-  if (n < 0 || static_cast<std::size_t>(n) >= g_args.size()) return {};
-  return g_args[static_cast<std::size_t>(n)];
+  if (n < 0 || static_cast<std::size_t>(n) >= g_dos.args.size()) return {};
+  return g_dos.args[static_cast<std::size_t>(n)];
 }
 
 void Halt(int code, std::string_view message) { platform::ExitProgram(code, message); }

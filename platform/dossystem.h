@@ -27,6 +27,9 @@ std::int64_t MaxAvail();
 void ReserveMemory(std::int64_t bytes);
 void ReleaseMemory(std::int64_t bytes);
 
+// No command line and nothing reserved, as the machine boots (tests).
+void ResetDos();
+
 // Kept from main; argv[0] is the program's name.
 void SetCommandLine(int argc, const char* const* argv);
 int ParamCount();             // arguments after the program's name

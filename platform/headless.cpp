@@ -5,13 +5,10 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/dosclock.h"
 #include "platform/keyboard.h"
-#include "platform/ports.h"
+#include "platform/machine.h"
 #include "platform/sidetone.h"
 #include "platform/sysclock.h"
-#include "platform/timer.h"
 #include "platform/video.h"
 
 namespace headless {
@@ -67,16 +64,10 @@ HeadlessBackend g_backend;
 void Start(std::int64_t utc_ns) {
   sysclock::UseFake(true);
   sysclock::SetFakeUtcNs(utc_ns);
-  dosclock::Reset();
   platform::SetExitThrows(true);
-  video::Reset();
-  console::Reset();
-  keyboard::Clear();
-  timer::SetRealTime(false);
-  timer::ResetVectors();
+  platform::ResetMachine();
   sidetone::UseRecorder(true);
   sidetone::ClearRecorded();
-  ports::ClearRecorded();
   g_backend.script_.clear();
   g_backend.due_ns_ = -1;
   platform::SetBackend(&g_backend);

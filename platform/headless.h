@@ -23,8 +23,8 @@ constexpr int kScriptEnded = -1;
 // 2026-06-06 12:00:00 UTC, the fake clock's default.
 constexpr std::int64_t kDefaultUtcNs = 1'780'747'200LL * 1'000'000'000;
 
-// Resets the machine (video, console, keyboard, vectors, speaker and port
-// records) and makes the headless backend current, with the fake clock at utc_ns.
+// Resets the machine (platform::ResetMachine, the speaker's record) and makes
+// the headless backend current, with the fake clock at utc_ns.
 void Start(std::int64_t utc_ns = kDefaultUtcNs);
 void Stop();  // back to the real clock and no backend
 

@@ -6,34 +6,34 @@
 namespace keyboard {
 
 namespace {
-std::deque<key::Code> g_queue;
-bool g_has_scan = false;
-std::uint8_t g_scan = 0;
+struct Buffer {
+  std::deque<key::Code> queue;
+  bool has_scan = false;  // the second half of an extended key is pending
+  std::uint8_t scan = 0;
+};
+Buffer g_buffer;
 }  // namespace
 
-void Push(key::Code code) { g_queue.push_back(code); }
-bool Empty() { return g_queue.empty(); }
+void Push(key::Code code) { g_buffer.queue.push_back(code); }
+bool Empty() { return g_buffer.queue.empty(); }
 
 key::Code Pop() {
-  if (g_queue.empty()) return 0;
-  const key::Code c = g_queue.front();
-  g_queue.pop_front();
+  if (g_buffer.queue.empty()) return 0;
+  const key::Code c = g_buffer.queue.front();
+  g_buffer.queue.pop_front();
   return c;
 }
 
-void Clear() {
-  g_queue.clear();
-  g_has_scan = false;
-}
+void Clear() { g_buffer = {}; }
 
-bool HasPendingScan() { return g_has_scan; }
+bool HasPendingScan() { return g_buffer.has_scan; }
 void SetPendingScan(std::uint8_t scan) {
-  g_has_scan = true;
-  g_scan = scan;
+  g_buffer.has_scan = true;
+  g_buffer.scan = scan;
 }
 std::uint8_t TakePendingScan() {
-  g_has_scan = false;
-  return g_scan;
+  g_buffer.has_scan = false;
+  return g_buffer.scan;
 }
 
 }  // namespace keyboard

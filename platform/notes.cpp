@@ -13,7 +13,10 @@
 namespace notes {
 
 namespace {
-std::vector<std::string> g_this_run;
+struct NotesState {
+  std::vector<std::string> this_run;
+};
+NotesState g_notes;
 
 std::string StateDir() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -37,7 +40,7 @@ std::string LogPath() {
 }
 
 void Log(std::string_view line) {
-  g_this_run.emplace_back(line);
+  g_notes.this_run.emplace_back(line);
   const std::string dir = StateDir();
   if (dir.empty()) return;
   MakeFolders(dir);
@@ -52,6 +55,8 @@ void Log(std::string_view line) {
   std::fclose(f);
 }
 
-const std::vector<std::string>& ThisRun() { return g_this_run; }
+void Reset() { g_notes = {}; }
+
+const std::vector<std::string>& ThisRun() { return g_notes.this_run; }
 
 }  // namespace notes

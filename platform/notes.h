@@ -17,5 +17,6 @@ void Log(std::string_view line);
 std::string LogPath();
 // Notes of this run, for a status line or a test.
 const std::vector<std::string>& ThisRun();
+void Reset();  // no notes this run (tests; the file keeps them)
 
 }  // namespace notes

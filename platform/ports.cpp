@@ -71,6 +71,9 @@ struct Slot {
   ports::Keying keying = ports::Keying::kLine;
 };
 
+// The slots are not reset by value: the keyer thread and the exit's signal
+// handler read them without the foreground's lock, so Release empties them
+// in place. The switch and the retrace counter are atomics for the same reason.
 std::array<Slot, kSlots> g_slots;
 std::atomic<bool> g_held_up{false};  // AllKeyLinesUp ran: key lines stay up
 std::atomic<unsigned> g_retrace{0};
@@ -256,14 +259,17 @@ void StartSimWriter() {
   simport::StartFileWriter(with_files);
 }
 
-std::optional<portfile::RigAddress> g_rig;
-std::optional<portfile::NetSettings> g_net;
+// What the port file said beside the ports (foreground only).
+struct PortFileSettings {
+  std::optional<portfile::RigAddress> rig;
+  std::optional<portfile::NetSettings> net;
+};
+PortFileSettings g_settings;
 
 std::vector<std::string> Apply(const portfile::Parsed& parsed, const std::string& source,
                                const std::string& device_dir, std::size_t sim_changes = ports::kSimChanges) {
   ports::Release();
-  g_rig = parsed.rig;
-  g_net = parsed.net;
+  g_settings = {parsed.rig, parsed.net};
   std::vector<std::string> notes;
   for (const std::string& n : parsed.notes) notes.push_back(source + " " + n);
   for (const portfile::Entry& e : parsed.entries) {
@@ -371,8 +377,7 @@ void DetectParallel(const std::string& device_dir, std::vector<std::string>* not
 
 std::vector<std::string> Detect(const std::string& device_dir) {
   ports::Release();
-  g_rig.reset();
-  g_net.reset();
+  g_settings = {};
   std::vector<std::string> notes;
   DetectSerial(device_dir, &notes);
   DetectParallel(device_dir, &notes);
@@ -466,8 +471,8 @@ std::vector<std::string> Configure(const std::string& device_dir) {
   return Apply(portfile::Parse(text), path, device_dir);
 }
 
-std::optional<portfile::RigAddress> RigAddress() { return g_rig; }
-std::optional<portfile::NetSettings> NetSettings() { return g_net; }
+std::optional<portfile::RigAddress> RigAddress() { return g_settings.rig; }
+std::optional<portfile::NetSettings> NetSettings() { return g_settings.net; }
 
 bool KeyingDeviceAt(std::uint16_t port) { return FindSlot(port) >= 0; }
 
@@ -512,6 +517,13 @@ void Release() {
   printer::Release();
   g_held_up.store(false);
   FillBiosArea();
+}
+
+void Reset() {
+  g_area = InitialArea();
+  Release();
+  g_settings = {};
+  g_retrace.store(0);
 }
 
 void AllKeyLinesUp() {

@@ -55,6 +55,9 @@ constexpr std::size_t kSimChanges = 4096;
 std::vector<std::string> ConfigureFromText(const std::string& text, const std::string& device_dir = "/dev",
                                            std::size_t sim_changes = kSimChanges);
 void Release();  // closes every device (after AllKeyLinesUp)
+// The ports as the machine boots (tests): every device closed, nothing from a
+// port file, the BIOS data area as it starts.
+void Reset();
 
 // Exit path: DTR and RTS down on every serial port, the key bit up on every
 // parallel one (bit 3, then bit 0, as the abort does), recorded on simulated

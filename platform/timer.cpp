@@ -52,9 +52,13 @@ void EmptyHandler() {}
 
 // ---- port 40h (foreground only) -----------------------------------------
 
+// The reload is apart from the latch: an atomic any thread may read.
 std::atomic<std::uint16_t> g_reload{0};
-bool g_high_byte_next = false;
-std::uint8_t g_low_byte = 0;
+struct Latch {
+  bool high_byte_next = false;
+  std::uint8_t low_byte = 0;
+};
+Latch g_latch;
 
 bool IsNormalRate(std::uint16_t reload) { return reload == 0 || reload == 0xFFFF; }
 
@@ -65,82 +69,90 @@ struct Grid {
   std::int64_t reload = 0;
 };
 
-Grid g_grid GUARDED_BY(keyer_lock);
-std::int64_t g_next GUARDED_BY(keyer_lock) = 1;  // grid number of the next tick to raise
-std::int64_t g_tick_index GUARDED_BY(keyer_lock) = 0;
-std::int64_t g_tick_deadline GUARDED_BY(keyer_lock) = 0;
-std::uint64_t g_raised GUARDED_BY(keyer_lock) = 0;
-std::uint64_t g_missed GUARDED_BY(keyer_lock) = 0;
-std::int64_t (*g_quiet)() GUARDED_BY(keyer_lock) = nullptr;
-void (*g_skip)(std::int64_t) GUARDED_BY(keyer_lock) = nullptr;
-// While the thread sleeps past quiet ticks: the grid number it wakes for.
-bool g_idle_sleeping GUARDED_BY(keyer_lock) = false;
-std::int64_t g_wake_index GUARDED_BY(keyer_lock) = 0;
-bool g_force_wake GUARDED_BY(keyer_lock) = false;
+struct GridState {
+  Grid grid;
+  std::int64_t next = 1;  // grid number of the next tick to raise
+  std::int64_t tick_index = 0;
+  std::int64_t tick_deadline = 0;
+  std::uint64_t raised = 0;
+  std::uint64_t missed = 0;
+  std::int64_t (*quiet)() = nullptr;
+  void (*skip)(std::int64_t) = nullptr;
+  // While the thread sleeps past quiet ticks: the grid number it wakes for.
+  bool idle_sleeping = false;
+  std::int64_t wake_index = 0;
+  bool force_wake = false;
+};
+GridState g_ticks GUARDED_BY(keyer_lock);
 
 // ---- thread state (foreground, except the atomics) ----------------------
 
-pthread_t g_thread{};
-bool g_thread_running = false;
+struct ThreadState {
+  pthread_t thread{};
+  bool running = false;
+  bool realtime_mode = false;
+  PriorityWays ways = PriorityWays::kAny;
+  bool granted = false;
+  std::string note;
+};
+ThreadState g_keyer;
+// Shared with the running thread, so apart from its state: a reset stores
+// their start values only once the thread is joined.
 std::atomic<bool> g_stop{false};
 std::atomic<std::uint32_t> g_wake_word{0};
 std::atomic<int> g_tid{0};
 std::atomic<std::uint64_t> g_wakeups{0};
-bool g_realtime_mode = false;
-PriorityWays g_ways = PriorityWays::kAny;
-bool g_granted = false;
-std::string g_note;
 
 // Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
 std::int64_t Deadline(std::int64_t k) REQUIRES(keyer_lock) {
-  const __int128 ns = static_cast<__int128>(k) * g_grid.reload * kNsPerSecond / kPitHz;
-  return g_grid.start_ns + static_cast<std::int64_t>(ns);
+  const __int128 ns = static_cast<__int128>(k) * g_ticks.grid.reload * kNsPerSecond / kPitHz;
+  return g_ticks.grid.start_ns + static_cast<std::int64_t>(ns);
 }
 
 // The highest k whose grid point is at or before now (0: none yet).
 std::int64_t DueIndex(std::int64_t now) REQUIRES(keyer_lock) {
-  const std::int64_t elapsed = now - g_grid.start_ns;
+  const std::int64_t elapsed = now - g_ticks.grid.start_ns;
   if (elapsed < 0) return 0;
-  const __int128 step = static_cast<__int128>(g_grid.reload) * kNsPerSecond;
+  const __int128 step = static_cast<__int128>(g_ticks.grid.reload) * kNsPerSecond;
   return static_cast<std::int64_t>(((static_cast<__int128>(elapsed) + 1) * kPitHz - 1) / step);
 }
 
 void RaiseTick(std::int64_t index, std::int64_t deadline) REQUIRES(keyer_lock) {
-  g_tick_index = index;
-  g_tick_deadline = deadline;
+  g_ticks.tick_index = index;
+  g_ticks.tick_deadline = deadline;
   RaiseInterrupt(0x08);
-  ++g_raised;
+  ++g_ticks.raised;
 }
 
 // At most a day of ticks ahead, so a grid deadline always fits.
 constexpr std::int64_t kMaxQuietTicks = 24 * 3600 * 201;
 
 std::int64_t QuietTicks() REQUIRES(keyer_lock) {
-  return g_quiet && g_skip ? std::clamp<std::int64_t>(g_quiet(), 0, kMaxQuietTicks) : 0;
+  return g_ticks.quiet && g_ticks.skip ? std::clamp<std::int64_t>(g_ticks.quiet(), 0, kMaxQuietTicks) : 0;
 }
 
 // Counts up to `limit` quiet ticks at once; how many it counted.
 std::int64_t SkipQuiet(std::int64_t limit) REQUIRES(keyer_lock) {
   const std::int64_t n = std::min(QuietTicks(), limit);
   if (n <= 0) return 0;
-  g_skip(n);
-  g_raised += static_cast<std::uint64_t>(n);
-  g_next += n;
+  g_ticks.skip(n);
+  g_ticks.raised += static_cast<std::uint64_t>(n);
+  g_ticks.next += n;
   return n;
 }
 
 // Raises every tick due at now, in order, the quiet ones counted at once.
 void RunDue(std::int64_t now) REQUIRES(keyer_lock) {
   const std::int64_t due = DueIndex(now);
-  while (g_next <= due) {
-    if (SkipQuiet(due - g_next + 1) > 0) continue;
-    const std::int64_t pending = due - g_next + 1;
+  while (g_ticks.next <= due) {
+    if (SkipQuiet(due - g_ticks.next + 1) > 0) continue;
+    const std::int64_t pending = due - g_ticks.next + 1;
     if (pending > kMaxLateTicks) {
-      g_missed += static_cast<std::uint64_t>(pending - 1);
-      g_next = due;
+      g_ticks.missed += static_cast<std::uint64_t>(pending - 1);
+      g_ticks.next = due;
     }
-    RaiseTick(g_next, Deadline(g_next));
-    ++g_next;
+    RaiseTick(g_ticks.next, Deadline(g_ticks.next));
+    ++g_ticks.next;
   }
 }
 
@@ -150,11 +162,11 @@ void RunDue(std::int64_t now) REQUIRES(keyer_lock) {
 // did not plan for is left to the thread, which runs every tick again.
 void CatchUp() REQUIRES(keyer_lock) {
   const std::int64_t due = DueIndex(monotonic::NowNs());
-  while (g_next <= due) {
-    if (SkipQuiet(due - g_next + 1) > 0) continue;
-    if (g_next != g_wake_index) return;
-    RaiseTick(g_next, Deadline(g_next));
-    ++g_next;
+  while (g_ticks.next <= due) {
+    if (SkipQuiet(due - g_ticks.next + 1) > 0) continue;
+    if (g_ticks.next != g_ticks.wake_index) return;
+    RaiseTick(g_ticks.next, Deadline(g_ticks.next));
+    ++g_ticks.next;
   }
 }
 
@@ -208,42 +220,42 @@ void* ThreadMain(void*) {
   while (!g_stop.load(std::memory_order_acquire)) {
     const std::uint32_t seen = g_wake_word.load(std::memory_order_acquire);
     LockRaw();
-    g_wake_index = g_next + QuietTicks();
-    g_idle_sleeping = g_wake_index > g_next;
-    const std::int64_t wake_at = Deadline(g_wake_index);
+    g_ticks.wake_index = g_ticks.next + QuietTicks();
+    g_ticks.idle_sleeping = g_ticks.wake_index > g_ticks.next;
+    const std::int64_t wake_at = Deadline(g_ticks.wake_index);
     UnlockRaw();
     SleepUntil(wake_at, seen);
     g_wakeups.fetch_add(1, std::memory_order_relaxed);
     if (g_stop.load(std::memory_order_acquire)) break;
     LockRaw();
-    g_idle_sleeping = false;
+    g_ticks.idle_sleeping = false;
     RunDue(monotonic::NowNs());
     UnlockRaw();
   }
   LockRaw();
-  g_idle_sleeping = false;
+  g_ticks.idle_sleeping = false;
   UnlockRaw();
   return nullptr;
 }
 
 std::string AskPriority(pthread_t thread, int tid) {
-  g_granted = false;
-  if (g_ways == PriorityWays::kNone) return "keyer timer: normal priority (real-time not asked for)";
+  g_keyer.granted = false;
+  if (g_keyer.ways == PriorityWays::kNone) return "keyer timer: normal priority (real-time not asked for)";
   std::string refused;
-  if (g_ways != PriorityWays::kRealtimeKit) {
+  if (g_keyer.ways != PriorityWays::kRealtimeKit) {
     sched_param param{};
     param.sched_priority = kFifoPriority;
     const int rc = pthread_setschedparam(thread, SCHED_FIFO, &param);
     if (rc == 0) {
-      g_granted = true;
+      g_keyer.granted = true;
       return "keyer timer: real-time priority (SCHED_FIFO " + std::to_string(kFifoPriority) + ")";
     }
     refused = std::string("real-time refused: ") + std::strerror(rc);
   }
-  if (g_ways != PriorityWays::kDirect) {
+  if (g_keyer.ways != PriorityWays::kDirect) {
     const rtkit::Result r = rtkit::MakeThreadRealtime(tid, kFifoPriority);
     if (r.granted) {
-      g_granted = true;
+      g_keyer.granted = true;
       return "keyer timer: real-time priority from RealtimeKit (SCHED_FIFO " + std::to_string(r.priority) +
              ")";
     }
@@ -254,33 +266,33 @@ std::string AskPriority(pthread_t thread, int tid) {
 
 void StartThread(std::uint16_t reload) {
   LockRaw();
-  g_grid = {monotonic::NowNs(), reload};
-  g_next = 1;
-  g_idle_sleeping = false;
-  g_force_wake = false;
+  g_ticks.grid = {monotonic::NowNs(), reload};
+  g_ticks.next = 1;
+  g_ticks.idle_sleeping = false;
+  g_ticks.force_wake = false;
   UnlockRaw();
   g_stop.store(false, std::memory_order_release);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (!memlock::kSanitizerBuild) pthread_attr_setstacksize(&attr, kStackBytes);
-  g_thread_running = pthread_create(&g_thread, &attr, ThreadMain, nullptr) == 0;
+  g_keyer.running = pthread_create(&g_keyer.thread, &attr, ThreadMain, nullptr) == 0;
   pthread_attr_destroy(&attr);
-  if (!g_thread_running) {
-    g_note = "keyer timer: the keyer thread cannot be started";
+  if (!g_keyer.running) {
+    g_keyer.note = "keyer timer: the keyer thread cannot be started";
     return;
   }
   g_tid.wait(0, std::memory_order_acquire);  // KeyerThreadId() is valid once the reload is written
-  g_note = AskPriority(g_thread, g_tid.load(std::memory_order_acquire));
+  g_keyer.note = AskPriority(g_keyer.thread, g_tid.load(std::memory_order_acquire));
 }
 
 void ApplyReload() {
   Stop();
   const std::uint16_t reload = g_reload.load();
-  if (g_realtime_mode && !IsNormalRate(reload)) return StartThread(reload);
+  if (g_keyer.realtime_mode && !IsNormalRate(reload)) return StartThread(reload);
   // Manual ticks keep a grid too, on the program's clock, for TicksBefore.
   LockRaw();
-  g_grid = {sysclock::MonotonicNs(), IsNormalRate(reload) ? 0 : reload};
-  g_next = 1;
+  g_ticks.grid = {sysclock::MonotonicNs(), IsNormalRate(reload) ? 0 : reload};
+  g_ticks.next = 1;
   UnlockRaw();
 }
 
@@ -293,6 +305,18 @@ void SetVector(std::uint8_t n, Handler handler) { g_vectors[n].store(handler, st
 
 void RaiseInterrupt(std::uint8_t n) {
   if (Handler h = GetVector(n)) h();
+}
+
+void Reset() {
+  Stop();
+  LockRaw();
+  g_ticks = {};
+  UnlockRaw();
+  g_latch = {};
+  g_reload.store(0);
+  g_keyer = {};
+  g_wakeups.store(0, std::memory_order_relaxed);
+  ResetVectors();
 }
 
 void ResetVectors() {
@@ -311,13 +335,13 @@ void BiosTimerTick() { RaiseInterrupt(0x1C); }
 // ---- port 40h -------------------------------------------------------------
 
 void WriteReloadByte(std::uint8_t value) {
-  if (!g_high_byte_next) {
-    g_low_byte = value;
-    g_high_byte_next = true;
+  if (!g_latch.high_byte_next) {
+    g_latch.low_byte = value;
+    g_latch.high_byte_next = true;
     return;
   }
-  g_high_byte_next = false;
-  g_reload.store(static_cast<std::uint16_t>(g_low_byte | value << 8));
+  g_latch.high_byte_next = false;
+  g_reload.store(static_cast<std::uint16_t>(g_latch.low_byte | value << 8));
   ApplyReload();
 }
 
@@ -327,64 +351,64 @@ std::uint16_t Reload() { return g_reload.load(); }
 
 void Lock() {
   LockRaw();
-  if (g_idle_sleeping) CatchUp();
+  if (g_ticks.idle_sleeping) CatchUp();
 }
 
 bool TryLock() {
   if (!keyer_lock.try_lock()) return false;
-  if (g_idle_sleeping) CatchUp();
+  if (g_ticks.idle_sleeping) CatchUp();
   return true;
 }
 
 void Unlock() {
   bool wake = false;
-  if (g_idle_sleeping && (g_force_wake || g_next + QuietTicks() < g_wake_index)) {
-    g_idle_sleeping = false;  // the thread plans again from the next grid point
+  if (g_ticks.idle_sleeping && (g_ticks.force_wake || g_ticks.next + QuietTicks() < g_ticks.wake_index)) {
+    g_ticks.idle_sleeping = false;  // the thread plans again from the next grid point
     wake = true;
   }
-  g_force_wake = false;
+  g_ticks.force_wake = false;
   UnlockRaw();
   if (wake) WakeThread();
 }
 
 void SetIdleHooks(std::int64_t (*quiet)(), void (*skip)(std::int64_t n)) {
   Lock();
-  g_quiet = quiet;
-  g_skip = skip;
-  g_force_wake = true;
+  g_ticks.quiet = quiet;
+  g_ticks.skip = skip;
+  g_ticks.force_wake = true;
   Unlock();
 }
 
 std::int64_t TicksBefore(std::int64_t ns) {
-  if (g_grid.reload == 0) return 0;
-  return std::max<std::int64_t>(DueIndex(ns - 1) - g_next + 1, 0);
+  if (g_ticks.grid.reload == 0) return 0;
+  return std::max<std::int64_t>(DueIndex(ns - 1) - g_ticks.next + 1, 0);
 }
 
 void Kick() {
   Lock();
-  g_force_wake = true;
+  g_ticks.force_wake = true;
   Unlock();
 }
 
 // ---- driving the ticks ----------------------------------------------------
 
 void SetRealTime(bool on) {
-  g_realtime_mode = on;
-  if (on && !g_thread_running && !IsNormalRate(g_reload.load())) StartThread(g_reload.load());
+  g_keyer.realtime_mode = on;
+  if (on && !g_keyer.running && !IsNormalRate(g_reload.load())) StartThread(g_reload.load());
   if (!on) Stop();
 }
 
 void FireTicks(int count) {
-  if (g_thread_running) return;  // the thread owns the grid: a tick never runs twice
+  if (g_keyer.running) return;  // the thread owns the grid: a tick never runs twice
   for (int i = 0; i < count; ++i) {
     LockRaw();
-    RaiseTick(g_next++, 0);
+    RaiseTick(g_ticks.next++, 0);
     UnlockRaw();
   }
 }
 
 std::int64_t FireQuietTicks(std::int64_t limit) {
-  if (g_thread_running) return 0;
+  if (g_keyer.running) return 0;
   LockRaw();
   const std::int64_t n = SkipQuiet(limit);
   UnlockRaw();
@@ -392,33 +416,33 @@ std::int64_t FireQuietTicks(std::int64_t limit) {
 }
 
 void Stop() {
-  if (!g_thread_running) return;
+  if (!g_keyer.running) return;
   Lock();  // raises the idle ticks already due, as any foreground section would
-  g_idle_sleeping = false;
+  g_ticks.idle_sleeping = false;
   g_stop.store(true, std::memory_order_release);
   UnlockRaw();
   WakeThread();
-  pthread_join(g_thread, nullptr);
-  g_thread_running = false;
+  pthread_join(g_keyer.thread, nullptr);
+  g_keyer.running = false;
   g_stop.store(false, std::memory_order_release);
   g_tid.store(0, std::memory_order_release);
 }
 
-void AskRealTimePriority(PriorityWays ways) { g_ways = ways; }
-bool RealTimeGranted() { return g_granted; }
+void AskRealTimePriority(PriorityWays ways) { g_keyer.ways = ways; }
+bool RealTimeGranted() { return g_keyer.granted; }
 
-std::int64_t TickIndex() { return g_tick_index; }
-std::int64_t TickDeadlineNs() { return g_tick_deadline; }
+std::int64_t TickIndex() { return g_ticks.tick_index; }
+std::int64_t TickDeadlineNs() { return g_ticks.tick_deadline; }
 
 TickStats Stats() {
   LockRaw();
-  TickStats s{g_raised, g_missed, g_wakeups.load(std::memory_order_relaxed)};
+  TickStats s{g_ticks.raised, g_ticks.missed, g_wakeups.load(std::memory_order_relaxed)};
   UnlockRaw();
   return s;
 }
 
 int KeyerThreadId() { return g_tid.load(std::memory_order_acquire); }
 
-std::string PriorityNote() { return g_note; }
+std::string PriorityNote() { return g_keyer.note; }
 
 }  // namespace timer

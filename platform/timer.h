@@ -100,6 +100,10 @@ std::int64_t FireQuietTicks(std::int64_t limit);
 
 // Stops the thread (exit path); safe to call when it never ran.
 void Stop();
+// The timer as the machine boots it (tests): the thread stopped, the grid,
+// the latch, the priority asked for and its note at their start values, the
+// vectors reset.
+void Reset();
 
 // How the thread asks for real-time scheduling (SCHED_FIFO 50) when it
 // starts: by itself (pthread_setschedparam, which needs CAP_SYS_NICE or an
