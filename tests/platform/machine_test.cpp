@@ -26,7 +26,8 @@ TEST(ResetMachine, EveryModuleGetsItsStartValueBack) {
   keyboard::SetPendingScan(0x3B);
   notes::Log("a note of an earlier run");
   bios::PokeByte(0x49, 7);
-  ports::ConfigureFromText("RIG=localhost:4532\nCOM1=sim\n");
+  ports::ConfigureFromText("RIG=127.0.0.1:4532\nCOM1=sim\n");
+  ASSERT_TRUE(ports::RigAddress() && ports::KeyingDeviceAt(0x3FC)) << "the port file took effect";
   timer::SetVector(0x60, Noop);
   timer::FireTicks(3);
   timer::WriteReloadByte(0x45);
