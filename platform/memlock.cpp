@@ -17,6 +17,8 @@ namespace memlock {
 
 namespace {
 
+// What the lock did: it describes the process, whose pages stay locked, so no
+// machine reset takes it back.
 std::string g_note;
 
 // Whether the effective capabilities hold CAP_IPC_LOCK (bit 14): then no limit applies.

@@ -25,6 +25,8 @@ namespace {
 
 constexpr auto kWriterPeriod = std::chrono::milliseconds(100);
 
+// The file writer: a lock and the thread it guards, so not reset by value;
+// StopFileWriter joins the thread and empties the list in place.
 struct Writer {
   platform::PiMutex lock;
   std::condition_variable_any wake;

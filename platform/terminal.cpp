@@ -70,6 +70,9 @@ constexpr std::int64_t kMs = 1'000'000;
 enum class Colours { kNone, kEight, kSixteen };
 
 // What the crash handler writes and restores; filled before it is installed.
+// This, the window-change pipe and the backend below are the real terminal's
+// between Start and its end, read by signal handlers: set in place by Open and
+// never replaced by a fresh value while a handler may run.
 char g_reset[512];
 std::size_t g_reset_length = 0;
 struct termios g_saved_tty {};

@@ -10,6 +10,8 @@
 namespace video {
 
 namespace {
+// Atomics, since the keyer thread writes the clock into the cells; Reset
+// stores their start values in place.
 std::atomic<std::uint8_t> g_bytes[kBytes];
 std::atomic<std::uint32_t> g_generation{0};
 std::atomic<bool> g_armed{false};

@@ -47,6 +47,8 @@ struct Runner {
   platform::WakePipe stop;
   std::thread thread;
 };
+// The running link's owner and the version its thread found: a thread and an
+// atomic it writes, so Stop ends the thread instead of a reset by value.
 Runner* g_runner = nullptr;  // foreground only
 std::atomic<int> g_version{0};
 

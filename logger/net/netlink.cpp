@@ -77,6 +77,8 @@ struct Client {
   Shared shared;
 };
 
+// The client owns the library's network thread, so Close ends it rather than
+// a reset by value; the library is set up once a process.
 Client* g_client = nullptr;  // foreground only
 std::once_flag g_lib_init;
 

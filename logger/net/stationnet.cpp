@@ -81,7 +81,9 @@ struct Network {
 };
 
 Network g;
-NetFileWriter g_writer;  // NAME.NET's appends, off the foreground
+// NAME.NET's appends, off the foreground: a thread, which Stop ends, so apart
+// from the network's state.
+NetFileWriter g_writer;
 
 std::uint64_t NowMicros() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(

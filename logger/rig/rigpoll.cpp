@@ -47,6 +47,8 @@ struct Poller {
   std::thread thread;
 };
 
+// The reading, shared with the poll thread under its lock, is reset by a fresh
+// value under it; the poller owns that thread, which StopRig ends.
 platform::PiMutex g_mutex;
 RigReading g_reading GUARDED_BY(g_mutex);
 Poller* g_poller = nullptr;  // foreground only
