@@ -1,4 +1,5 @@
 // The start-up, the operator and log files, the main screen and the quit.
+#include <algorithm>
 #include <filesystem>
 
 #include "labels/logwindow.h"
@@ -271,6 +272,61 @@ TEST_F(Startup, F7ListsTheOperatorFilesAnew) {
   EXPECT_EQ(1, S().UsrLast);
   EXPECT_EQ("CALL :  PA9XYZ", headless::Text(31, 21, 14));
   EXPECT_EQ(0, PopupDepth());
+}
+
+// The whole label printer run again in the same process gives what it gave
+// the first time, also after a run that left the sheet chosen, a print offset
+// and a label queued, a second operator file and a log that it ended in the
+// middle of: the one reset at start misses no module that changes what the
+// program shows or writes.
+class RunAgain : public Labels {
+ protected:
+  struct Outcome {
+    int code;
+    std::string screen;
+    std::string files;  // every file of the folder: name and bytes
+    bool operator==(const Outcome&) const = default;
+  };
+  void Fresh() {
+    TearDown();
+    SetUp();
+  }
+  // In a fresh folder: QSO 3's label written to the device a new start uses,
+  // then the sheet in use picked again: its print offset is asked for.
+  Outcome Plain() {
+    Fresh();
+    StandardStart(3);
+    headless::PressKeys({key::kEnter, key::Code('y'), key::F(3), key::Code('C'), key::kEnter, key::kEnter});
+    const platform::ProgramEnded end = RunProgram();
+    Outcome out{end.code, headless::Dump(), ""};
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) out.files += name + "\n" + testdir::ReadBytes(name) + "\n";
+    return out;
+  }
+  void Busy() {
+    Fresh();
+    WriteUsr("JAN.USR", "PA9XYZ\r\nIC-7300\r\nYAGI\r\nPiet\r\n");
+    StandardStart(5);
+    // The sheet device, the second sheet, an offset of 2, 3; QSO 5 queued.
+    headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kDown, key::kEnter});
+    headless::Type("2\r3\r");
+    headless::PressKeys({key::kEnter, key::Code('y'), key::kUp});
+    EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+    EXPECT_EQ(labels::kDeviceSheet, S().LabelDevice) << headless::Dump();
+  }
+};
+
+TEST_F(RunAgain, TheSecondRunAndOneAfterABusyRunGiveWhatTheFirstGave) {
+  const Outcome first = Plain();
+  ASSERT_EQ(headless::kScriptEnded, first.code) << first.screen;
+  EXPECT_NE(std::string::npos, first.files.find("To radio :      PA3XA")) << first.files;
+  EXPECT_EQ(first, Plain()) << "run again";
+  Busy();
+  const Outcome after_busy = Plain();
+  EXPECT_EQ(first.screen, after_busy.screen);
+  EXPECT_EQ(first.files, after_busy.files);
 }
 
 }  // namespace
