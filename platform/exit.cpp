@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/filelock.h"
@@ -59,6 +61,30 @@ void ReleaseMachine() {
 }
 }  // namespace
 
+std::string FitToColumns(std::string_view text, std::size_t width) {
+  std::string out;
+  if (width == 0) return std::string(text);
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      std::size_t next = cut + 1;
+      if (cut == std::string_view::npos || cut == 0) {
+        cut = width;  // one word longer than the line
+        next = width;
+      }
+      out.append(line.substr(0, cut));
+      out += '\n';
+      line.remove_prefix(next);
+    }
+    out.append(line);
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
 void SetSaveSteps(ExitStep steps) { g_save_steps = steps; }
 void SetEmergencyRestore(ExitStep restore) { g_emergency_restore = restore; }
 void SetExitThrows(bool on) { g_throws = on; }
@@ -71,7 +97,11 @@ void ExitProgram(int code, std::string_view message) {
   }
   ReleaseFileLocks();
   if (g_throws) throw ProgramEnded{code, std::string(message)};
-  if (!message.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  if (!message.empty()) {
+    // A long line would wrap in the middle of a word on an 80-column terminal.
+    const std::string lines = FitToColumns(message);
+    std::fprintf(stderr, "%s\n", lines.c_str());
+  }
   std::fflush(nullptr);
   std::exit(code);
 }

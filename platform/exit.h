@@ -8,6 +8,7 @@
 // path at its next key wait or poll, including the program's saving steps.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ void SetSaveSteps(ExitStep steps);
 void SetEmergencyRestore(ExitStep restore);
 
 [[noreturn]] void ExitProgram(int code, std::string_view message = {});
+
+// The columns of the narrowest terminal both programs run in.
+constexpr std::size_t kMessageColumns = 80;
+// The text with every line longer than width broken between words (the
+// blank at a break is dropped); a word longer than width is cut. Lines the
+// text already ends stay as they are. ExitProgram prints its message so.
+std::string FitToColumns(std::string_view text, std::size_t width = kMessageColumns);
 
 void InstallSignalHandlers();
 // Runs the exit path when a signal asked the program to end; else returns.

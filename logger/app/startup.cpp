@@ -1,10 +1,12 @@
 // The logger's start-up in its order; see startup.h. Foreground only.
 #include "logger/app/startup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contest/shortstring.h"
@@ -65,10 +67,25 @@ constexpr std::string_view kNamePrompt = "Enter file name (max. 8 char) : ";
 
 void SelectWholeScreen() { screen::SelectWindow(screen::kWhole); }
 
+// Why a name was refused, on rows 1 and 2 above the list, broken between words.
+void ShowRefusedName(const std::string& message) {
+  constexpr int kRows = 2;
+  const std::string lines = platform::FitToColumns(message, screen::kWidth - 1);
+  std::size_t at = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    PlaceCursor(1, row);
+    ClearToLineEnd();
+    if (at > lines.size()) continue;
+    const std::size_t end = std::min(lines.find('\n', at), lines.size());
+    WriteText(std::string_view(lines).substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 // The name typed below the list of archived contests.
 void AskForContestName(const std::string& refused_message) {
   SelectWholeScreen();
-  WriteLine(refused_message);
+  ShowRefusedName(refused_message);
   const int row = ListArchivedContests(5, 3, 73, "*.PAR", 11, 10);
   SelectWholeScreen();
   std::string name;
@@ -81,11 +98,7 @@ void AskForContestName(const std::string& refused_message) {
     if (!typed) platform::ExitProgram(1, "no contest chosen (Esc at the file name)");
     name = ContestNameFrom(*typed);
     if (IsValidContestName(name)) break;
-    if (name.size() > kMaxContestName) {
-      PlaceCursor(1, 1);
-      ClearToLineEnd();
-      WriteText(InvalidNameMessage(name).substr(0, screen::kWidth - 1));
-    }
+    if (name.size() > kMaxContestName) ShowRefusedName(InvalidNameMessage(name));
   }
   ClosePopup();
   SetContestName(name);

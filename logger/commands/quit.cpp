@@ -53,7 +53,7 @@ std::string SaveContest(QuitSteps* steps) {
 
 void SaveOnTheWayOut() {
   const std::string told = SaveContest(nullptr);
-  if (!told.empty()) std::fprintf(stderr, "%s\n", told.c_str());
+  if (!told.empty()) std::fprintf(stderr, "%s\n", platform::FitToColumns(told).c_str());
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ folder_state() { (cd "$disk" && ls -A && sha256sum TEST.LOG TEST.PAR); }
 before=$(folder_state)
 tm respawn-pane -k "${wipe}cd $(printf '%q' "$disk") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600"
 wait_for "EXIT-" || fail "damaged log on a full disk: the start did not end"
-screen | tr -d '\n' | grep -qF "Contest TEST cannot start: TEST.BAK cannot be written (the disk is full). TEST.LOG holds records that are no QSOs" ||
+screen | tr '\n' ' ' | grep -qF "Contest TEST cannot start: TEST.BAK cannot be written (the disk is full). TEST.LOG holds records that are no QSOs" ||
   fail "damaged log on a full disk: no clear message: $(screen)"
 screen | grep -q "EXIT-1" || fail "damaged log on a full disk: the refused start did not end with exit code 1"
 [ "$(folder_state)" = "$before" ] || fail "damaged log on a full disk: the refused start changed the folder"

@@ -68,7 +68,7 @@ before=$(snapshot)
 user_run="cd $(printf '%q' "$contest") && ${as_user[*]} env HOME=$(printf '%q' "$work/home") $(printf '%q' "$user_bin") varn; echo EXIT-\$?; sleep 60"
 tm respawn-pane -k -t 0 "$user_run"
 wait_for "EXIT-1" || fail "the logger in a read-only folder did not end with exit code 1"
-screen | tr -d '\n' | grep -qF "Contest VARN cannot start: VARN.LOG cannot be written (no file can be made in its folder (Permission denied))" ||
+screen | tr '\n' ' ' | grep -qF "Contest VARN cannot start: VARN.LOG cannot be written (no file can be made in its folder (Permission denied))" ||
   fail "no clear message for a read-only folder"
 [ "$(snapshot)" = "$before" ] || fail "the refused logger changed a file of the read-only folder"
 chmod 755 "$contest"

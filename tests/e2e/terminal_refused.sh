@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of the terminal check at start: a terminal that cannot
 # place the cursor (TERM=dumb) is refused by both programs with one clear
-# line and exit code 1, before anything is drawn or any file is touched; a
-# terminal that can place the cursor but has no colours (vt100) runs in
-# monochrome: the logger asks for the contest name, and Esc there ends it
+# message (broken between words to fit 80 columns) and exit code 1, before
+# anything is drawn or any file is touched; a terminal that can place the
+# cursor but has no colours (vt100) runs in monochrome: the logger asks for
+# the contest name, and Esc there ends it
 # with exit code 1, leaving the folder empty.
 #   usage: terminal_refused.sh BUILD_DIR
 set -u
@@ -24,6 +25,10 @@ for prog in "$bin" "$qsl"; do
   grep -qF "cannot use this terminal: TERM=dumb cannot place the cursor" <<<"$pic" ||
     fail "$(basename "$prog") does not say what the terminal lacks"
   grep -qF "tmux" <<<"$pic" || fail "$(basename "$prog") does not say what to use instead"
+  # Longer than the 80 columns: broken between words, never inside one.
+  said=$(grep -v "EXIT-" <<<"$pic" | grep . | paste -sd' ')
+  [ "$said" = "$(basename "$prog") cannot use this terminal: TERM=dumb cannot place the cursor; run it in a terminal emulator (xterm, tmux, screen) or the Linux console" ] ||
+    fail "$(basename "$prog") broke its message inside a word: $pic"
   [ "$(grep -c . <<<"$pic")" -le 3 ] || fail "$(basename "$prog") printed more than its message"
   [ -z "$(ls -A run)" ] || fail "$(basename "$prog") under TERM=dumb left files: $(ls -A run)"
 done

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/exit.h"
 #include "platform/headless.h"
 
 namespace {
@@ -68,6 +69,37 @@ TEST(RunError, EndsThroughTheExitPathWithTheErrorNumber) {
       "tests/platform/runerror_test.cpp:" +
           std::to_string(line),
       end.message);
+}
+
+// A report longer than the terminal is broken between words, never inside one.
+TEST(RunError, LongMessagesBreakBetweenWords) {
+  struct Row {
+    const char* text;
+    std::size_t width;
+    const char* fitted;
+  };
+  const Row rows[] = {
+      {"short line", 80, "short line"},
+      {"exactly ten", 11, "exactly ten"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"first line\nsecond long line", 8, "first\nline\nsecond\nlong\nline"},
+      {"abcdefghijkl xy", 5, "abcde\nfghij\nkl xy"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.fitted, platform::FitToColumns(r.text, r.width)) << r.text;
+
+  const std::string report =
+      platform::RunTimeErrorText(101, "write", "/media/stick/VARN2026/VARN.LOG", "No space left on device",
+                                 platform::SourceLoc::current("logfile.cpp", 120));
+  ASSERT_GT(report.size(), platform::kMessageColumns);
+  const std::string fitted = platform::FitToColumns(report);
+  std::string joined;
+  std::size_t start = 0;
+  for (std::size_t end; (end = fitted.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, platform::kMessageColumns);
+    joined += fitted.substr(start, end - start) + " ";
+  }
+  joined += fitted.substr(start);
+  EXPECT_EQ(report, joined) << "only blanks became line ends";
 }
 
 }  // namespace

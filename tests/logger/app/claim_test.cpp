@@ -230,10 +230,13 @@ TEST_F(Claim, LeftoversOfAnInterruptedRewriteAreRemovedAtTheStart) {
 
 TEST_F(Claim, ANameLongerThanEightIsRefusedNotCut) {
   SetContestName("");
-  WriteParFile("CONTEST2.PAR");     // the contest the cut name would open
-  headless::Type("contest2025\r");  // typed: refused too, with the message
-  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "contest2025"}).code);
-  EXPECT_EQ(InvalidNameMessage("CONTEST2025").substr(0, 79), headless::Text(1, 1, 79)) << headless::Dump();
+  WriteParFile("CONTEST2.PAR");    // the contest the cut name would open
+  headless::Type("contest202\r");  // typed: refused too, with its own message
+  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "contest20255"}).code);
+  EXPECT_EQ(R"("CONTEST202" is no contest name: use up to 8 letters or digits, without blanks )",
+            headless::Text(1, 1, 79))
+      << headless::Dump();
+  EXPECT_EQ(R"(or ( ) * + , . / : ; < = > ? [ \ ])", headless::Text(1, 2, 34)) << headless::Dump();
   EXPECT_NE(std::string::npos, headless::Dump().find("Enter file name (max. 8 char) : ")) << headless::Dump();
   EXPECT_EQ("", ContestName()) << "no contest was opened";
   EXPECT_FALSE(fs::exists("CONTEST2.LOG"));

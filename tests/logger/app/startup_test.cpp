@@ -110,8 +110,12 @@ TEST_F(Startup, ANameWithAPathOnTheCommandLineIsAskedForAgain) {
 
 TEST_F(Startup, TheRefusedNameIsNamedOnScreen) {
   headless::Type("\r");  // an empty name is refused without a message
-  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "../x"}).code);
-  EXPECT_EQ(InvalidNameMessage("../x").substr(0, 80), headless::Row(1));
+  EXPECT_EQ(headless::kScriptEnded, RunProgram({"morlik", "../xy"}).code);
+  // Broken between words over rows 1 and 2, nothing of it cut.
+  EXPECT_EQ(R"("../xy" is no contest name: use up to 8 letters or digits, without blanks or ()" +
+                std::string(2, ' '),
+            headless::Row(1));
+  EXPECT_EQ(R"() * + , . / : ; < = > ? [ \ ])", headless::Text(1, 2, 29));
   const std::string screen = headless::Dump();
   EXPECT_NE(std::string::npos, screen.find("Enter file name (max. 8 char) : ")) << screen;
 }
