@@ -7,8 +7,12 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "platform/pimutex.h"
 #include "platform/runtimelib.h"
@@ -27,9 +31,9 @@ namespace {
   X(mosquitto_int_option) X(mosquitto_lib_init) X(mosquitto_log_callback_set) X(mosquitto_loop_start) \
   X(mosquitto_loop_stop)                                                                              \
   X(mosquitto_max_inflight_messages_set) X(mosquitto_message_callback_set) X(mosquitto_new)           \
-  X(mosquitto_publish) X(mosquitto_publish_callback_set) X(mosquitto_reconnect_delay_set)             \
-  X(mosquitto_strerror) X(mosquitto_subscribe) X(mosquitto_tls_set) X(mosquitto_username_pw_set)      \
-  X(mosquitto_will_set)
+  X(mosquitto_publish) X(mosquitto_publish_callback_set) X(mosquitto_reconnect_async)                 \
+  X(mosquitto_reconnect_delay_set) X(mosquitto_strerror) X(mosquitto_subscribe) X(mosquitto_tls_set)  \
+  X(mosquitto_username_pw_set) X(mosquitto_will_set)
 // clang-format on
 struct Mosquitto {
 // name is a declarator here and cannot stand in parentheses.
@@ -61,26 +65,64 @@ const Mosquitto* LoadMosquitto(std::string* why) {
 // Only once Open has loaded it: every caller works on an open client.
 const Mosquitto& Lib() { return *LoadMosquitto(nullptr); }
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kKeepAliveSeconds = 5;
 constexpr int kReconnectMinSeconds = 1, kReconnectMaxSeconds = 5;
 constexpr int kMaxInflight = 100;
+// The waits before the network loop is started again when the library has
+// given it up, doubling from the first to the last.
+constexpr auto kRestartFirst = std::chrono::seconds(1), kRestartLast = std::chrono::seconds(30);
 
-// What the library's thread hands to the foreground.
+// What the library's thread hands to the foreground, and the watch of the
+// loop that the supervising thread keeps.
 struct Shared {
   platform::PiMutex lock;
   Events events GUARDED_BY(lock);
+  std::condition_variable_any changed;       // the supervisor waits on it
+  bool loop_ended GUARDED_BY(lock) = false;  // the library's thread has returned
+  bool closing GUARDED_BY(lock) = false;
 };
 
 struct Client {
   mosquitto* mosq = nullptr;
   std::string prefix;
   Shared shared;
+  std::thread::id foreground;
+  std::thread supervisor;
 };
 
 // The client owns the library's network thread, so Close ends it rather than
 // a reset by value; the library is set up once a process.
 Client* g_client = nullptr;  // foreground only
 std::once_flag g_lib_init;
+
+// libmosquitto ends its network loop for good after some errors, a failed
+// TLS handshake among them, without a callback to say so; it then never
+// tries again. Each callback on the loop's thread leaves this object there,
+// whose end at the thread's exit tells the supervisor.
+class LoopWatch {
+ public:
+  void Watch(Client* c) { client_ = c; }
+  ~LoopWatch() {
+    if (client_ == nullptr) return;
+    {
+      platform::PiLock guard(client_->shared.lock);
+      client_->shared.loop_ended = true;
+    }
+    client_->shared.changed.notify_all();
+  }
+
+ private:
+  Client* client_ = nullptr;
+};
+
+// Not on the foreground, which outlives the client (a connection started
+// there logs there too); on the supervisor it ends only inside Close.
+void WatchLoopThread(Client* c) {
+  thread_local LoopWatch watch;
+  if (std::this_thread::get_id() != c->foreground) watch.Watch(c);
+}
 
 // Queues under the lock and wakes the foreground when the queue was empty.
 template <typename Put>
@@ -102,11 +144,13 @@ void SetLink(Client* c, Link link, const std::string& problem, bool connected) {
     c->shared.events.problem = problem;
     if (connected) ++c->shared.events.connects;
   }
+  c->shared.changed.notify_all();
   wakeup::Wake();
 }
 
 void OnConnect(mosquitto* mosq, void* obj, int rc) {
   auto* c = static_cast<Client*>(obj);
+  WatchLoopThread(c);
   if (rc != 0) {
     SetLink(c, Link::kDown, Lib().mosquitto_connack_string(rc), false);
     return;
@@ -122,7 +166,20 @@ void OnConnect(mosquitto* mosq, void* obj, int rc) {
 
 void OnDisconnect(mosquitto*, void* obj, int rc) {
   auto* c = static_cast<Client*>(obj);
-  SetLink(c, rc == 0 ? Link::kOff : Link::kDown, rc == 0 ? "" : "connection lost", false);
+  WatchLoopThread(c);
+  if (rc == 0) {
+    SetLink(c, Link::kOff, "", false);
+    return;
+  }
+  bool was_up = false;
+  {
+    platform::PiLock guard(c->shared.lock);
+    was_up = c->shared.events.link == Link::kUp;
+  }
+  // A broker never reached is not a lost connection: one that lets no
+  // packet through ends with the keep-alive time, one that refuses at once.
+  const char* why = was_up ? "connection lost" : rc == MOSQ_ERR_KEEPALIVE ? "no answer" : "no connection";
+  SetLink(c, Link::kDown, why, false);
 }
 
 void OnMessage(mosquitto*, void* obj, const mosquitto_message* m) {
@@ -155,10 +212,11 @@ std::string TlsProblem(std::string_view text) {
 }
 
 void OnLog(mosquitto*, void* obj, int level, const char* text) {
+  auto* c = static_cast<Client*>(obj);
+  WatchLoopThread(c);  // the loop logs every packet it sends
   if (level != MOSQ_LOG_ERR || text == nullptr) return;
   const std::string problem = TlsProblem(text);
   if (problem.empty()) return;
-  auto* c = static_cast<Client*>(obj);
   {
     platform::PiLock guard(c->shared.lock);
     Events& e = c->shared.events;
@@ -172,6 +230,37 @@ void OnLog(mosquitto*, void* obj, int level, const char* text) {
 std::string LibError(int rc) {
   if (rc == MOSQ_ERR_ERRNO) return "system error";
   return Lib().mosquitto_strerror(rc);
+}
+
+// The supervising thread: a network loop the library ended is started
+// again after a wait that doubles with each start that ends the same way
+// and goes back to the first once a connection is made. Off the foreground,
+// so the entry line never waits for a connection.
+void Supervise(Client* c) {
+  auto wait = kRestartFirst;
+  for (;;) {
+    {
+      platform::PiLock guard(c->shared.lock);
+      Shared& s = c->shared;
+      for (;;) {
+        if (s.closing) return;
+        if (s.events.link == Link::kUp) wait = kRestartFirst;
+        if (s.loop_ended) break;
+        s.changed.wait(s.lock);
+      }
+      const Clock::time_point due = Clock::now() + wait;
+      while (!s.closing && Clock::now() < due) s.changed.wait_until(s.lock, due);
+      if (s.closing) return;
+      s.loop_ended = false;
+    }
+    wait = std::min(wait * 2, kRestartLast);
+    // The loop's thread has returned: the join is immediate. The connection
+    // is started before the new loop, so no two threads set up its TLS at
+    // once; one that fails at once is tried again by the loop.
+    Lib().mosquitto_loop_stop(c->mosq, false);
+    Lib().mosquitto_reconnect_async(c->mosq);
+    Lib().mosquitto_loop_start(c->mosq);
+  }
 }
 
 }  // namespace
@@ -215,6 +304,7 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
     delete c;
     return false;
   }
+  c->foreground = std::this_thread::get_id();
   {
     platform::PiLock guard(c->shared.lock);
     c->shared.events.link = Link::kConnecting;
@@ -245,6 +335,7 @@ bool Open(const portfile::NetSettings& settings, const std::string& client_id, c
     delete c;
     return false;
   }
+  c->supervisor = std::thread(Supervise, c);
   g_client = c;
   return true;
 }
@@ -253,6 +344,12 @@ void Close() {
   Client* c = g_client;
   if (c == nullptr) return;
   g_client = nullptr;
+  {
+    platform::PiLock guard(c->shared.lock);
+    c->shared.closing = true;
+  }
+  c->shared.changed.notify_all();
+  c->supervisor.join();
   Lib().mosquitto_disconnect(c->mosq);
   Lib().mosquitto_loop_stop(c->mosq, false);
   Lib().mosquitto_destroy(c->mosq);

@@ -3,8 +3,12 @@
 // for the station's other computers.
 #include "logger/net/stationnet.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -216,6 +220,38 @@ TEST_F(StationNet, ABrokerDownAtStartAndKilledLaterLosesNothing) {
   }
 }
 
+// A broker whose packets never answer (here: a listener whose queue is full,
+// so the connection's first packets are dropped) is down with a note after a
+// few seconds, not "connecting" for as long as the system tries.
+TEST_F(StationNet, ABrokerThatNeverAnswersIsDownWithANote) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_GE(filler, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&at), size));
+  ASSERT_EQ(0, listen(listener, 0));
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size));
+  ASSERT_EQ(0, connect(filler, reinterpret_cast<sockaddr*>(&at), size));  // the queue's one place
+  settings_.port = ntohs(at.sin_port);
+  net::StartNetwork(settings_);
+  EXPECT_EQ(NetState::kConnecting, net::State());
+  EXPECT_TRUE(rigtest::Eventually(
+      [] {
+        net::ServiceNetwork();
+        return net::State() == NetState::kDown;
+      },
+      std::chrono::seconds(15)));
+  EXPECT_NE(std::string::npos, headless::Dump().find("NET DOWN: NO ANSWER")) << headless::Dump();
+  EXPECT_TRUE(Noted("station network: NET down: no answer"));
+  net::ResetNetwork();
+  close(filler);
+  close(listener);
+}
+
 TEST(StationTopics, ContestNamesCannotHoldWildcards) {
   EXPECT_EQ("morlik/VARN/", net::TopicPrefix("VARN"));
   EXPECT_EQ("morlik/A_B_C_/", net::TopicPrefix("A+B#C/"));
@@ -244,7 +280,8 @@ TEST_F(StationNet, APasswordFileOthersMayReadIsRefusedAndNeverShown) {
 namespace {
 
 // openssl in dir: a certificate authority and a server certificate it
-// signed for 127.0.0.1, and a second authority that signed nothing here.
+// signed for 127.0.0.1, and a second authority with a server certificate of
+// its own (server2).
 bool MakeCertificates(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
   const std::string ssl = testtools::FindTool("openssl"), d = "'" + dir.string() + "/";
@@ -257,6 +294,9 @@ bool MakeCertificates(const std::filesystem::path& dir) {
       ssl + " req" + key + " -subj /CN=127.0.0.1 -keyout " + d + "server.key' -out " + d + "server.csr'",
       ssl + " x509 -req -days 2 -in " + d + "server.csr' -CA " + d + "ca.crt' -CAkey " + d +
           "ca.key' -CAcreateserial -extfile " + d + "san.cnf' -out " + d + "server.crt'",
+      ssl + " req" + key + " -subj /CN=127.0.0.1 -keyout " + d + "server2.key' -out " + d + "server2.csr'",
+      ssl + " x509 -req -days 2 -in " + d + "server2.csr' -CA " + d + "other.crt' -CAkey " + d +
+          "other.key' -CAcreateserial -extfile " + d + "san.cnf' -out " + d + "server2.crt'",
   };
   for (const std::string& step : steps)
     if (std::system((step + quiet).c_str()) != 0) return false;
@@ -291,6 +331,13 @@ TEST_F(StationNet, TlsWithTheBrokersAuthorityConnectsAndAWrongOneIsRefusedWithAN
   for (int i = 0; i < 20; ++i) net::ServiceNetwork();
   EXPECT_EQ(2u, net::ToSend()) << "a new start publishes every QSO again; both wait";
   EXPECT_TRUE(Noted("station network: NET down: untrusted certificate"));
+  // The broker gets a certificate of that authority: the link keeps trying
+  // after the failed handshakes and comes up without a new start.
+  broker_->Stop();
+  broker_->UseTls(tls / "server2.crt", tls / "server2.key");
+  ASSERT_TRUE(broker_->Start());
+  ASSERT_TRUE(Until([] { return net::State() == NetState::kUp && net::ToSend() == 0; })) << headless::Dump();
+  EXPECT_TRUE(Noted("station network: NET up: station B"));
   net::ResetNetwork();
 
   // A CA file that is not there: no network, said at once.
