@@ -133,24 +133,28 @@ void StartRigControl() {
   notes::Log(std::string("rig control: ") + (address->Direct() ? "" : "rigctld at ") + rig::RigAddressText());
 }
 
-// What the port file or the devices refused, on screen at start (not only in
-// the notes log): below the dupe window's header, yellow on its blue, a long
-// note on as many rows as it needs (six rows at most), until the lower area is
-// next drawn.
+// What the port file or the devices refused, and a call database that
+// cannot be read, on screen at start (not only in the notes log): below the dupe window's header, yellow on
+// its blue, a long note on as many rows as it needs (six rows at most), until the lower area is next drawn.
 void ShowStartNotes() {
-  const std::vector<std::string>& notes = StartNotes();
+  std::vector<std::string> notes = StartNotes();
+  if (!CallDatabaseNote().empty()) notes.push_back(CallDatabaseNote());
   if (notes.empty()) return;
   screen::SelectWindow(screen::kLowerArea);
   SetBackground(colour::kBlue);
   SetTextColour(colour::kYellow);
   const std::size_t width = static_cast<std::size_t>(screen::kLowerArea.Width() - 2);
   int row = 2;
-  for (const std::string& note : notes)
-    for (std::size_t at = 0; at < note.size() && row <= screen::kLowerArea.Height(); at += width, ++row) {
+  for (const std::string& note : notes) {
+    const std::string lines = platform::FitToColumns(note, width);  // broken between words
+    for (std::size_t at = 0; at <= lines.size() && row <= screen::kLowerArea.Height(); ++row) {
+      const std::size_t end = std::min(lines.find('\n', at), lines.size());
       PlaceCursor(1, row);
       ClearToLineEnd();
-      WriteText(" " + note.substr(at, width));
+      WriteText(" " + lines.substr(at, end - at));
+      at = end + 1;
     }
+  }
   SelectLogWindow();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "logger/log/logstore.h"
@@ -14,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/dossystem.h"
+#include "platform/notes.h"
 #include "toolkit/colours.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
@@ -30,6 +32,7 @@ struct Database {
   FileStamp stamp;                   // the file as read (or as last written)
   bool changed = false;
   bool reserved = false;
+  std::string unreadable;                                      // why the file could not be read at start
   std::array<ShortString<2>, kMaxFoundProvinces + 1> found{};  // [1]..[7]
   int found_count = 0;
 };
@@ -112,13 +115,20 @@ void LoadCallDatabase() {
   g_db.slots.clear();
   g_db.loaded = 0;
   g_db.changed = false;
-  ReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp);
+  g_db.unreadable.clear();
+  if (const auto failed = TryReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp)) {
+    g_db.unreadable = std::string(kCallDatabaseFile) + " cannot be read (" + FailureText(*failed) +
+                      "): no call database this run, the file is left as it is";
+    notes::Log(g_db.unreadable);
+  }
   ParseEntries(g_db.raw);
   g_db.loaded = static_cast<std::uint16_t>(g_db.entries.size());
 }
 
+const std::string& CallDatabaseNote() { return g_db.unreadable; }
+
 std::string SaveCallDatabase() {
-  if (!g_db.changed) return {};
+  if (!g_db.changed || !g_db.unreadable.empty()) return {};
   // Changed on disk since it was read (an editor, another program): the
   // learned entries go into what is there now, never an older copy over it.
   // One that cannot be read now (its access taken away, a folder or a device
@@ -172,7 +182,8 @@ DatabaseEntry MakeDatabaseEntry(std::string_view call, std::string_view prov) {
 }
 
 void LearnCall(std::string_view call, std::string_view prov, std::uint16_t slot) {
-  if (g_db.entries.size() >= kDatabaseCapacity) return;
+  // A file not read is never rewritten, so nothing is learned into it.
+  if (g_db.entries.size() >= kDatabaseCapacity || !g_db.unreadable.empty()) return;
   g_db.entries.push_back(MakeDatabaseEntry(call, prov));
   g_db.slots.push_back(slot);
   g_db.changed = true;

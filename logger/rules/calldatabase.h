@@ -46,8 +46,13 @@ using DatabaseEntry = ShortString<16>;
 static_assert(sizeof(DatabaseEntry) == kDatabaseEntryBytes);
 
 // Start-up: reserves the room of 6000 entries (once per run), empties the
-// database and reads the file when it exists.
+// database and reads the file when it exists. A file that cannot be read (no
+// access, a folder in its place, a read error) leaves the database empty for
+// the run: nothing is learned and the file is never written; the start goes
+// on, with CallDatabaseNote for the operator.
 void LoadCallDatabase();
+// Why the file could not be read at start ("" when it was, or is absent).
+const std::string& CallDatabaseNote();
 // Rewrites the file when entries were added since it was loaded; otherwise
 // leaves it alone. "" when done, else what failed (a line for the operator).
 std::string SaveCallDatabase();

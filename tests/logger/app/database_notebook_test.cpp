@@ -2,7 +2,9 @@
 // entry line fills in and learns, and a note copied into the QSO being typed,
 // through the real editors and entry loop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "logger/commands/notebook.h"
@@ -97,6 +99,56 @@ TEST_F(DatabaseRun, QuitWithoutANewCallLeavesTheFileAlone) {
   ASSERT_EQ(0, RunProgram().code);
   EXPECT_EQ(1u, LogRecords().size());
   EXPECT_EQ(kDatabase, testdir::ReadBytes(std::string(kCallDatabaseFile)));
+}
+
+// A PA_CALL.DAT that cannot be read ends nothing: the start names it, the
+// contest is logged without the database, and the quit leaves it as it was.
+TEST_F(DatabaseRun, AnUnreadableFileIsNamedAtStartAndNeverWritten) {
+  struct Row {
+    const char* why;
+    void (*make)();
+    bool needs_user;  // root reads a file of mode 000
+  };
+  const Row rows[] = {
+      {"it is a folder",
+       [] {
+         std::filesystem::remove(kCallDatabaseFile);
+         std::filesystem::create_directory(kCallDatabaseFile);
+       },
+       false},
+      {"no access", [] { std::filesystem::permissions(kCallDatabaseFile, std::filesystem::perms::none); },
+       true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.needs_user && geteuid() == 0) continue;
+    std::filesystem::remove_all(kCallDatabaseFile);
+    std::filesystem::remove("TEST.LOG");
+    testdir::WriteBytes(std::string(kCallDatabaseFile), std::string(kDatabase));
+    r.make();
+    Start();
+    EXPECT_EQ(headless::kScriptEnded, RunProgram().code);
+    EXPECT_NE(std::string::npos, headless::Dump().find(" PA_CALL.DAT cannot be read")) << headless::Dump();
+    EXPECT_EQ(0, DatabaseCount());
+
+    Start();
+    headless::Type("PA0ZZZ");  // not looked up: logged as typed, learned nowhere
+    headless::PressKeys({' '});
+    headless::Type("NH");
+    headless::PressKeys({key::kEnter});
+    Quit();
+    const platform::ProgramEnded end = RunProgram();
+    ASSERT_EQ(0, end.code) << end.message << "\n" << headless::Dump();
+    const std::vector<std::string> records = LogRecords();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("NH", ProvOf(records[0]));
+    EXPECT_FALSE(std::filesystem::exists(kCallDatabaseBackup));
+    std::filesystem::permissions(kCallDatabaseFile, std::filesystem::perms::owner_all);
+    if (std::filesystem::is_directory(kCallDatabaseFile))
+      EXPECT_TRUE(std::filesystem::is_empty(kCallDatabaseFile));
+    else
+      EXPECT_EQ(kDatabase, testdir::ReadBytes(std::string(kCallDatabaseFile)));
+  }
 }
 
 TEST_F(DatabaseRun, NoteCopiedIntoTheEntryLineIsLogged) {

@@ -340,9 +340,10 @@ TEST_F(Logger, WhatThePortFileRefusedIsOnScreenAtStart) {
                                            "hamlib:MODEL:DEVICE:SPEED: \"localhost\"",
                                            "COM2: /dev/ttyUSB9 cannot be opened"});
                                     }).code);
-  EXPECT_EQ(" PORTS.CFG line 1: RIG: not HOST:PORT or hamlib:MODEL:DEVICE", headless::Text(1, 20, 60))
+  EXPECT_EQ(" PORTS.CFG line 1: RIG: not HOST:PORT or" + std::string(20, ' '), headless::Text(1, 20, 60))
       << headless::Dump();
-  EXPECT_EQ(" :SPEED: \"localhost\"", headless::Text(1, 21, 20)) << "a long note goes on on the next row";
+  EXPECT_EQ(" hamlib:MODEL:DEVICE:SPEED: \"localhost\"", headless::Text(1, 21, 39))
+      << "a long note goes on on the next row, broken between words";
   EXPECT_EQ(" COM2: /dev/ttyUSB9 cannot be opened", headless::Text(1, 22, 36));
   EXPECT_EQ(0x1E, headless::Attr(2, 20)) << "yellow on the lower area's blue";
 }

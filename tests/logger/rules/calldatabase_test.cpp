@@ -346,14 +346,21 @@ TEST_F(CallDatabase, AnEditMadeWhileTheLoggerRunsIsKept) {
   }
 }
 
-// A failed rewrite is a line for the operator; the file stays as it was.
-TEST_F(CallDatabase, ARewriteThatCannotBeMadeIsToldAndChangesNothing) {
+// A file that cannot be read at start is a line for the operator then; the
+// run learns nothing, and the quit leaves what is there as it was.
+TEST_F(CallDatabase, AFileUnreadableAtStartIsToldAndNeverWritten) {
   ASSERT_EQ(0, mkfifo("elsewhere", 0666));
   std::filesystem::create_symlink("elsewhere", kFile);
   LoadCallDatabase();
+  EXPECT_EQ(
+      "PA_CALL.DAT cannot be read (it is no regular file (a FIFO)): no call database this run, the file is "
+      "left as it is",
+      CallDatabaseNote());
   LearnCall("PA9X", "LB");
-  EXPECT_EQ("PA_CALL.DAT not written: it is no regular file (a FIFO)", SaveCallDatabase());
+  EXPECT_EQ(0, DatabaseCount());
+  EXPECT_EQ("", SaveCallDatabase());
   EXPECT_TRUE(std::filesystem::is_fifo("elsewhere"));
+  EXPECT_FALSE(std::filesystem::exists(kCallDatabaseBackup));
 }
 
 // The file turned unreadable while the logger runs (a folder or a FIFO in its
