@@ -12,9 +12,9 @@ std::string DateSlashed(std::string_view d) {
   return out;
 }
 
-std::string ResultLine(std::uint16_t q, const QsoRecord& r) {
+std::string ResultLine(std::uint16_t q, const QsoRecord& r, std::size_t number_width) {
   std::string number = std::to_string(q);
-  if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+  if (number.size() < number_width) number.insert(0, number_width - number.size(), ' ');
   std::string line = DateSlashed(r.Date.view());
   line.append(" ").append(r.Utc.view()).append(" ").append(number).append(" ").append(r.Band.view());
   line.append(" ").append(r.Mode.view()).append("  ").append(PadCall(r.Call.view())).append(" ");

@@ -6,6 +6,7 @@
 // Callers: the command word LOG/RES (WriteResultFile). Foreground only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@
 
 // "03/15/98" from "150398": characters 3-4, 1-2 and 5-6 joined by "/".
 std::string DateSlashed(std::string_view ddmmyy);
-// The line of QSO q (without its line end).
-std::string ResultLine(std::uint16_t q, const QsoRecord& r);
+// The line of QSO q (without its line end), its number right-aligned in
+// number_width characters (4 in the own file).
+std::string ResultLine(std::uint16_t q, const QsoRecord& r, std::size_t number_width = 4);
 // The whole file for the QSOs 1..NextQso - 1.
 std::string ResultText();
 

@@ -2,6 +2,8 @@
 #include "logger/outputs/stationexport.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
@@ -137,10 +139,14 @@ PrintedLog StationPrintedLog() {
   return log;
 }
 
+// A station of more than 9999 QSOs widens the number column of every line
+// alike, so the file keeps one fixed layout.
 std::string StationResultText() {
+  const std::vector<StationExportQso> qsos = StationQsosInOrder();
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(qsos.size()).size());
   std::string text;
   std::uint16_t q = 0;
-  for (const StationExportQso& s : StationQsosInOrder()) text += ResultLine(++q, *s.record) + "\r\n";
+  for (const StationExportQso& s : qsos) text += ResultLine(++q, *s.record, width) + "\r\n";
   return text;
 }
 

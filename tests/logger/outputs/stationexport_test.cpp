@@ -126,6 +126,22 @@ TEST_F(StationSheets, ResultFileKeepsItsLayoutNumberedInTheStationsOrder) {
       StationResultText());
 }
 
+// Above 9999 QSOs (up to eight computers of 2999) every line's number takes
+// five places, so the file keeps one width; the own file keeps its four.
+TEST_F(StationExport, AResultFileOfMoreThan9999QsosWidensEveryNumberAlike) {
+  Log({"PA1OWN", "060626", "1200"});
+  for (char letter : {'A', 'C', 'D', 'E'})
+    for (std::uint16_t nr = 1; nr <= 2500; ++nr) Other(letter, nr, "1300", "PA2AAA");
+  const std::string text = StationResultText();
+  const std::string first = "06/06/26 1200     1 20  CW   PA1OWN         599\r\n";
+  EXPECT_EQ(first, text.substr(0, first.size()));
+  const std::string last = "06/06/26 1300 10001 40  CW   PA2AAA         579\r\n";
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(last, text.substr(text.size() - last.size()));
+  EXPECT_EQ(10001 * first.size(), text.size()) << "every line as wide as the first";
+  EXPECT_EQ("06/06/26 1200    1 20  CW   PA1OWN         599\r\n", ResultText());
+}
+
 TEST_F(StationExport, FilesAreWrittenBesideTheOwnOnesAndOnlyWithANetwork) {
   Log({"PA1OWN"});
   Other('A', 1, "1100", "PA2AAA");
