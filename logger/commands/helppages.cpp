@@ -75,7 +75,7 @@ constexpr std::array<std::string_view, kHelpLineCount> kHelpLines = {
     "Ctr-S              -  save operator related setup",
     "Ctr-L              -  load operator related setup",
     "+ (at line end)    -  write QSO + send F3",
-    "CABRILLO (word)    -  Cabrillo log; word/ALL: the whole station's",
+    "CABRILLO,NET,TALK  -  Cabrillo (word/ALL: station's); net state; talk",
     "Keys a desktop keeps: see docs/keys.md; Ctrl-A then a key = Alt-key",
 };
 static_assert(AllFit(), "a help line is longer than 70 characters");

@@ -43,7 +43,7 @@ TEST_F(Panels, HelpTextReadsAsTheOperatorNeedsIt) {
   EXPECT_EQ("  C O M M A N D S                PAGE 1             ESC,PgUp,PgDn,\x18,\x19", kHelpLines[0]);
   EXPECT_EQ(" K E Y S :                        PAGE 2             ESC,PgUp,PgDn,\x18,\x19", kHelpLines[25]);
   EXPECT_EQ("FIXPA           -  PA prefix fixed ON / OFF", kHelpLines[11]);
-  EXPECT_EQ("CABRILLO (word)    -  Cabrillo log; word/ALL: the whole station's", kHelpLines[54]);
+  EXPECT_EQ("CABRILLO,NET,TALK  -  Cabrillo (word/ALL: station's); net state; talk", kHelpLines[54]);
   EXPECT_NE(std::string_view::npos, kHelpLines[55].find("docs/keys.md"));
   EXPECT_NE(std::string_view::npos, kHelpLines[55].find("Ctrl-A"));
 }
