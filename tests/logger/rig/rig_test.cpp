@@ -6,6 +6,7 @@
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
+#include "logger/log/logwindow.h"
 #include "logger/log/note.h"
 #include "logger/log/qsofrequency.h"
 #include "logger/rig/frequencyfile.h"
@@ -13,6 +14,7 @@
 #include "logger/rig/rigpoll.h"
 #include "platform/headless.h"
 #include "platform/portfile.h"
+#include "tests/logger/entryqso.h"
 #include "tests/logger/rig/rigctld.h"
 #include "tests/logger/rig/rigfixture.h"
 
@@ -139,14 +141,8 @@ TEST_F(Rig, BandAndModeOfTheNewQsoFollowTheRigOnlyWhenItMoves) {
 
 TEST_F(Rig, ALoggedQsoBeingReEditedIsNeverChanged) {
   RIGTEST_REQUIRE_HAMLIB();
-  QsoRecord logged = FreshRecord(1);
-  logged.Band = "20 ";
-  logged.Mode = "SSB";
-  logged.Call = "PA3XYZ";
-  logged.Rs = "59 ";
-  logged.Rr = "59 ";
-  StoreRecord(1, logged);
-  SetNextQso(2);
+  SelectLogWindow();
+  entryqso::LogQso({.call = "PA3XYZ", .band = entryqso::k20, .mode = entryqso::kSsb});
   SetCurQso(1);  // re-editing QSO 1
   StartAt("3520000", "CW");
 
@@ -196,14 +192,9 @@ TEST_F(Rig, ALinkGoingDownGivesOneNoteAndTheCellsSaySo) {
 TEST_F(Rig, EachNewQsoKeepsTheRigsFrequencyWhenItIsInTheQsosBand) {
   RIGTEST_REQUIRE_HAMLIB();
   StartAt("7020000", "CW");
-  QsoRecord q = FreshRecord(1);
-  q.Band = "40 ";
-  StoreRecord(1, q);
-  rig::NoteQsoFrequency(1);
-  q = FreshRecord(2);
-  q.Band = "20 ";  // the band set by hand, not the rig's
-  StoreRecord(2, q);
-  rig::NoteQsoFrequency(2);
+  SelectLogWindow();
+  entryqso::LogQso({.call = "PA1A", .band = entryqso::k40, .mode = entryqso::kCw});
+  entryqso::LogQso({.call = "PA2A", .band = entryqso::k20, .mode = entryqso::kCw});  // the band set by hand
   EXPECT_EQ(7'020'000u, QsoFrequencyHz(1));
   EXPECT_EQ(0u, QsoFrequencyHz(2));
   EXPECT_EQ(0u, QsoFrequencyHz(3000));
