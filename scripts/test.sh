@@ -12,7 +12,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Each phase's wall time and CPU time (user and system of the processes it
+# waited for), so that a slow run shows where its time went.
+ticks=$(getconf CLK_TCK)
+phase_name="" phase_wall=0 phase_cpu=0
+cpu_ticks() {  # CPU ticks of this shell's waited-for children so far, into $cpu
+  local stat
+  read -r -a stat < /proc/$$/stat
+  cpu=$(( stat[15] + stat[16] ))
+}
+phase() {  # name: ends the current phase (printing its times) and starts the next
+  local cpu
+  cpu_ticks
+  [ -z "$phase_name" ] ||
+    printf -- '-- time: %s: %d s wall, %d s CPU\n' "$phase_name" $(( SECONDS - phase_wall )) $(( (cpu - phase_cpu) / ticks ))
+  phase_name=$1 phase_wall=$SECONDS phase_cpu=$cpu
+}
+
+phase "install-deps"
 bash scripts/install-deps.sh
+phase "check-layers, format, headers"
 bash scripts/check-layers.sh
 bash scripts/check-format.sh
 bash scripts/check-headers.sh
@@ -56,23 +75,34 @@ run_shuffled() {  # dir
 
 for b in $builds; do
   case $b in
-    release) configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    release) phase "release: build"
+             configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             phase "release: clang-tidy"
              bash scripts/check-tidy.sh build/release
+             phase "release: tests"
              run_suite build/release "normal build"
+             phase "release: shuffled tests"
              run_shuffled build/release ;;
-    asan)    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
+    asan)    phase "asan: build"
+             configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
+             phase "asan: tests"
              ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                run_suite build/asan "AddressSanitizer + UndefinedBehaviorSanitizer" ;;
-    tsan)    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
+    tsan)    phase "tsan: build"
+             configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
+             phase "tsan: tests"
              TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build/tsan "ThreadSanitizer" ;;
     clang)   echo "== locking: clang thread-safety analysis =="
+             phase "clang: build"
              CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=Debug -DMORLIK_BENCH=OFF ;;
   esac
 done
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing: ${fuzz_seconds}s per target, $jobs at a time =="
+  phase "fuzz: build"
   CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_FUZZ=ON
+  phase "fuzz: run"
   shopt -s nullglob
   fuzz_one() {  # target: runs it on its corpus and seeds, output into its log
     local f=$1 name corpus seeds
@@ -102,4 +132,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   while [ ${#running[@]} -gt 0 ]; do finish_one; done
   [ "$failed" -eq 0 ] || { echo "A fuzz target found a problem."; exit 1; }
 fi
+phase ""
+cpu_ticks
+printf -- '-- time: all: %d s wall, %d s CPU\n' "$SECONDS" $(( cpu / ticks ))
 echo "All test runs passed."
