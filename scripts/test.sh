@@ -3,11 +3,20 @@
 # that every header compiles on its own, builds, runs clang-tidy, and runs the
 # whole test suite in each build: a normal build with warnings as errors, AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ThreadSanitizer; a clang build whose
-# thread-safety analysis checks the locking; then every fuzz target for a
-# bounded time. The normal build's test programs run once more, each in one
-# process with its tests in a shuffled order. Any failure fails the run.
-#   FUZZ_SECONDS=n   seconds per fuzz target (default 60; 0 skips fuzzing)
+# thread-safety analysis checks the locking of the programs and the tests
+# (compiled there, not run) and which holds the fuzz targets; then every fuzz
+# target for a bounded time. The normal build's test programs run once more,
+# each in one process with its tests in a shuffled order. Any failure fails
+# the run.
+#   FUZZ_SECONDS=n   seconds per fuzz target (0 skips fuzzing); by default
+#                    FUZZ_BUDGET is shared out
+#   FUZZ_BUDGET=n    seconds the whole fuzzing may take (default 180), with
+#                    one target per core at a time: each target gets its share,
+#                    at least 20 s and at most 60 s
 #   TEST_BUILDS="release asan tsan clang"   which builds to run
+#   TEST_JOBS=n      tests run at a time (default twice the cores: most of
+#                    them wait on a terminal, a daemon or a timer)
+#   SHUFFLE_SEED=n   the seed of the shuffled run, to repeat one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,7 +46,9 @@ bash scripts/check-format.sh
 bash scripts/check-headers.sh
 
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-60}
+test_jobs=${TEST_JOBS:-$(( 2 * jobs ))}
+fuzz_seconds=${FUZZ_SECONDS:-}
+fuzz_budget=${FUZZ_BUDGET:-180}
 builds=${TEST_BUILDS:-"release asan tsan clang"}
 
 configure_and_build() {  # dir, extra cmake args...
@@ -49,7 +60,7 @@ configure_and_build() {  # dir, extra cmake args...
 run_suite() {  # dir, label
   echo "== tests: $2 =="
   local log=$1/ctest-output.txt
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error --timeout 300 | tee "$log"
+  ctest --test-dir "$1" -j "$test_jobs" --output-on-failure --no-tests=error --timeout 300 | tee "$log"
   # CI installs every tool, so there a skipped test is a missing one.
   if [ "${CI:-}" = "true" ] && grep -q '(Skipped)' "$log"; then
     echo "Tests were skipped in CI:"
@@ -60,29 +71,68 @@ run_suite() {  # dir, label
 
 # Every test program once more, its tests in one process in a shuffled order,
 # so that a test that depends on another's leftovers fails. The seed is new
-# each run (SHUFFLE_SEED=n repeats one) and printed.
+# each run (SHUFFLE_SEED=n repeats one) and printed. The programs run side by
+# side, as many at a time as ctest's tests.
 run_shuffled() {  # dir
-  local seed=${SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))} t
+  local seed=${SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))} t pid status failed=0
+  local -A running=()
   echo "== tests in one process each, shuffled: seed $seed =="
-  for t in "$1"/tests/*_tests; do
-    "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 > "$t.shuffled.txt" 2>&1 || {
-      tail -n 40 "$t.shuffled.txt"
-      echo "$(basename "$t") failed in a shuffled order: SHUFFLE_SEED=$seed repeats it"
-      exit 1
-    }
+  for t in "$1"/tests/*_tests ""; do
+    while [ ${#running[@]} -gt 0 ] && { [ -z "$t" ] || [ ${#running[@]} -ge "$test_jobs" ]; }; do
+      status=0
+      wait -n -p pid "${!running[@]}" || status=$?
+      if [ "$status" -ne 0 ]; then
+        tail -n 40 "${running[$pid]}.shuffled.txt"
+        echo "$(basename "${running[$pid]}") failed in a shuffled order: SHUFFLE_SEED=$seed repeats it"
+        failed=1
+      fi
+      unset "running[$pid]"
+    done
+    [ -n "$t" ] || break
+    "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 > "$t.shuffled.txt" 2>&1 &
+    running[$!]=$t
   done
+  [ "$failed" -eq 0 ] || exit 1
+}
+
+# clang-tidy in the background, in a process group of its own that the
+# script's exit ends, also when a test fails first.
+tidy_pid=""
+trap '[ -z "$tidy_pid" ] || kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
+start_tidy() {  # build dir
+  setsid -w nice -n 19 bash scripts/check-tidy.sh "$1" > "$1/check-tidy.txt" 2>&1 &
+  tidy_pid=$! tidy_log=$1/check-tidy.txt
+}
+finish_tidy() {
+  local status=0
+  wait "$tidy_pid" || status=$?
+  tidy_pid=""
+  cat "$tidy_log"
+  [ "$status" -eq 0 ] || exit 1
+}
+
+# The one clang build: the thread-safety analysis (with tests ON it also
+# compiles the tests) and the fuzz targets.
+clang_built=0
+build_clang() {  # ON or OFF: whether the tests are compiled too
+  CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_FUZZ=ON \
+    -DMORLIK_TESTS="$1"
+  clang_built=1
 }
 
 for b in $builds; do
   case $b in
     release) phase "release: build"
              configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-             phase "release: clang-tidy"
-             bash scripts/check-tidy.sh build/release
-             phase "release: tests"
+             # clang-tidy needs only the CPU, the tests mostly wait: it runs
+             # beside them at the lowest priority, taking what they leave.
+             phase "release: tests, clang-tidy beside them"
+             start_tidy build/release
              run_suite build/release "normal build"
-             phase "release: shuffled tests"
-             run_shuffled build/release ;;
+             phase "release: shuffled tests, clang-tidy beside them"
+             run_shuffled build/release
+             phase "release: clang-tidy, the rest"
+             finish_tidy ;;
     asan)    phase "asan: build"
              configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=address -DMORLIK_BENCH=OFF
              phase "asan: tests"
@@ -92,39 +142,49 @@ for b in $builds; do
              configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORLIK_SANITIZE=thread -DMORLIK_BENCH=OFF
              phase "tsan: tests"
              TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build/tsan "ThreadSanitizer" ;;
-    clang)   echo "== locking: clang thread-safety analysis =="
-             phase "clang: build"
-             CC=clang CXX=clang++ configure_and_build build/clang -DCMAKE_BUILD_TYPE=Debug -DMORLIK_BENCH=OFF ;;
+    clang)   phase "clang: build"
+             echo "== locking: clang thread-safety analysis (programs, tests and fuzz targets) =="
+             build_clang ON ;;
   esac
 done
 
-if [ "$fuzz_seconds" -gt 0 ]; then
-  echo "== fuzzing: ${fuzz_seconds}s per target, $jobs at a time =="
-  phase "fuzz: build"
-  CC=clang CXX=clang++ configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLIK_FUZZ=ON
-  phase "fuzz: run"
+if [ "$fuzz_seconds" != 0 ]; then
+  if [ "$clang_built" -eq 0 ]; then
+    phase "clang: build (fuzz targets only)"
+    build_clang OFF
+  fi
   shopt -s nullglob
+  fuzzers=(build/clang/tests/fuzz/*_fuzz)
+  [ ${#fuzzers[@]} -gt 0 ] || { echo "No fuzz targets were built."; exit 1; }
+  if [ -z "$fuzz_seconds" ]; then  # the budget shared out over the rounds of one target per core
+    rounds=$(( (${#fuzzers[@]} + jobs - 1) / jobs ))
+    fuzz_seconds=$(( fuzz_budget / rounds ))
+    [ "$fuzz_seconds" -ge 20 ] || fuzz_seconds=20
+    [ "$fuzz_seconds" -le 60 ] || fuzz_seconds=60
+  fi
+  phase "fuzz: run"
+  echo "== fuzzing: ${fuzz_seconds}s per target, $jobs at a time =="
   fuzz_one() {  # target: runs it on its corpus and seeds, output into its log
     local f=$1 name corpus seeds
     name=$(basename "$f")
-    corpus=build/fuzz/corpus/$name
+    corpus=build/clang/corpus/$name
     mkdir -p "$corpus"
     seeds=tests/fuzz/seeds/$name
     [ -d "$seeds" ] || seeds=""
     "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $seeds \
-      > "build/fuzz/$name.log" 2>&1
+      > "build/clang/$name.log" 2>&1
   }
   declare -A running=()
   failed=0
   finish_one() {  # waits for any running target and reports it
     local pid status=0
-    wait -n -p pid || status=$?
+    wait -n -p pid "${!running[@]}" || status=$?
     if [ "$status" -eq 0 ]; then echo "-- ${running[$pid]}: no findings"; else
-      echo "-- ${running[$pid]}: FAILED ($status)"; tail -n 30 "build/fuzz/${running[$pid]}.log"; failed=1
+      echo "-- ${running[$pid]}: FAILED ($status)"; tail -n 30 "build/clang/${running[$pid]}.log"; failed=1
     fi
     unset "running[$pid]"
   }
-  for f in build/fuzz/tests/fuzz/*_fuzz; do
+  for f in "${fuzzers[@]}"; do
     while [ ${#running[@]} -ge "$jobs" ]; do finish_one; done
     fuzz_one "$f" &
     running[$!]=$(basename "$f")
