@@ -3,9 +3,11 @@
 # server's name).
 
 tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
-screen() { tm capture-pane -p; }
+# The pane the helpers read: the server's current one, or the target in
+# `pane` (pane=:1 for the second window; pane=st:B wait_for TEXT for one wait).
+screen() { tm capture-pane -p ${pane:+-t "$pane"}; }
 # The pane with its colours (SGR sequences).
-coloured() { tm capture-pane -p -e; }
+coloured() { tm capture-pane -p -e ${pane:+-t "$pane"}; }
 
 fail() {
   echo "FAIL: $*"
@@ -14,56 +16,60 @@ fail() {
   exit 1
 }
 
+# Runs the command until it succeeds, for up to SECONDS: true as soon as it
+# does, false when the time is up. It looks often at first (a release build
+# answers within milliseconds), then every 0.1 s.
+poll() {
+  local seconds=$1 delay=0.01 now end
+  shift
+  now=${EPOCHREALTIME//[!0-9]/}
+  end=$((now + seconds * 1000000))
+  for (( ; ; )); do
+    "$@" && return 0
+    now=${EPOCHREALTIME//[!0-9]/}
+    ((now < end)) || return 1
+    sleep "$delay"
+    case $delay in 0.01) delay=0.02 ;; 0.02) delay=0.05 ;; *) delay=0.1 ;; esac
+  done
+}
+
+# The screen holds a match of grep's arguments (-F TEXT, -E PATTERN).
+on_screen() { screen | grep -q "$@"; }
+off_screen() { ! on_screen "$@"; }
+
 # The waits end as soon as the screen shows the state; their deadlines of
 # about 30 s are for a sanitizer build on a busy machine, which redraws slowly.
 
-# Waits up to about 30 s for a fixed string on the screen.
-wait_for() {
-  local i
-  for i in $(seq 1 300); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for a fixed string on the screen.
+wait_for() { poll 30 on_screen -F -- "$1"; }
 
-# Waits up to about 30 s for a fixed string to leave the screen.
-wait_gone() {
-  local i
-  for i in $(seq 1 300); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for a fixed string to leave the screen.
+wait_gone() { poll 30 off_screen -F -- "$1"; }
 
-# Waits for an extended regular expression on the screen, up to about 30 s.
-wait_match() {
-  local i
-  for i in $(seq 1 300); do
-    screen | grep -qE -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for an extended regular expression on the screen.
+wait_match() { poll 30 on_screen -E -- "$1"; }
 
 # Waits up to SECONDS until the command succeeds (a file's content, a count).
-wait_until() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_until() { poll "$@"; }
 
-# The logger: Esc alone closes the clock dialog of the start; the next key
-# must come after the terminal's Esc timeout, or Esc and it would be one Alt key.
+# The pane's program has read every key typed into it: its terminal holds no
+# unread input (needs python3). For keys that show nothing, being dropped or
+# typed while nothing can be seen; the program handles what it reads at once.
+input_read() {
+  python3 -c '
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+sys.exit(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))[0] != 0)
+' "$(tm display -p ${pane:+-t "$pane"} '#{pane_tty}')"
+}
+wait_read() { poll 30 input_read; }
+
+# The logger: Esc alone closes the clock dialog of the start. A key typed
+# within the terminal's Esc timeout after it would make one Alt key with it;
+# the dialog closes only once the Esc is decided, so the next key may follow.
 close_clock() {
   tm send-keys Escape
   wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
-  sleep 0.2
 }
 
 # The logger's start: the help pages open first (Esc leaves them), then the
