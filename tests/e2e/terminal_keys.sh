@@ -21,10 +21,7 @@ start_keytest() {  # [environment assignments for keytest]
   wait_for "CP437 demo" || fail "keytest did not draw its screen"
 }
 
-tm new-session -d -x 80 -y 25 "sleep 60" \; \
-  set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 \; set -s extended-keys on \
-  || fail "could not start tmux"
+start_pane "sleep 60"
 
 # --- keys -------------------------------------------------------------------
 start_keytest
@@ -70,13 +67,8 @@ before=${blink_line%%BLINK*}
 
 # --- video memory written by another thread is drawn while waiting ----------
 first=$(screen | grep -o 'counter [0-9]*') || fail "no counter on row 25"
-changed=""
-for i in $(seq 1 300); do
-  now=$(screen | grep -o 'counter [0-9]*')
-  [ "$now" != "$first" ] && { changed=1; break; }
-  sleep 0.1
-done
-[ -n "$changed" ] || fail "the counter written by keytest's second thread is not redrawn while it waits"
+counted_on() { [ "$(screen | grep -o 'counter [0-9]*')" != "$first" ]; }
+poll 30 counted_on || fail "the counter written by keytest's second thread is not redrawn while it waits"
 
 # --- a too small window -------------------------------------------------------
 tm resize-window -x 60 -y 20
@@ -85,10 +77,10 @@ wait_for "(now 60 x 20)" || fail "the size message does not give the current siz
 screen | grep -qF "CP437 demo" && fail "60 x 20 still shows a clipped picture"
 wait_for "Keys are ignored until then" || fail "the size message does not say that keys are ignored"
 # Keys typed while the picture cannot be seen are dropped; Esc alone passes.
-tm send-keys a F2 Enter
-sleep 0.3
-tm send-keys Escape
-sleep 0.3
+# Read while small; the Esc is decided once its timeout (30 ms) has passed.
+tm send-keys a F2 Enter Escape
+wait_read || fail "keytest does not read the keys typed while the window is small"
+sleep 0.03
 tm resize-window -x 80 -y 25
 wait_for "CP437 demo" || fail "back at 80 x 25 the picture does not come back"
 wait_gone "needs a terminal" || fail "back at 80 x 25 the size message stays"
@@ -122,15 +114,8 @@ start_keytest "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pane_pid=$(tm display -p '#{pane_pid}')
 pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
 tm respawn-pane -k "sleep 60"  # closes the pane's terminal under keytest
-gone=""
 # Up to 30 s: a sanitizer build on a busy machine takes a while to exit.
-for i in $(seq 1 300); do
-  # Gone, or a zombie nobody has reaped yet (its parent shell died first).
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
-  [ -z "$state" ] || [ "$state" = Z ] && { gone=1; break; }
-  sleep 0.1
-done
-[ -n "$gone" ] || {
+poll 30 none_running "$pid" || {
   where="state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null), waiting in $(cat "/proc/$pid/wchan" 2>/dev/null)"
   kill -KILL "$pid" 2>/dev/null
   fail "keytest kept running after its terminal went away ($where)"
@@ -140,7 +125,7 @@ done
 start_keytest
 for i in 1 2 3; do
   tm send-keys Escape
-  wait_for "key 27 (#$i)" || wait_for "RESTORED-" || fail "Esc number $i was not read"
+  wait_match "key 27 \(#$i\)|RESTORED-" || fail "Esc number $i was not read"
 done
 wait_for "RESTORED-0" || fail "Esc Esc Esc did not end keytest with 0"
 screen | grep -qx "icanon" || fail "the tty was not given back after Esc Esc Esc"
