@@ -23,32 +23,10 @@ set -u
 trials=0
 trial() { trials=$((trials + 1)); }
 
-# A window of the tmux server (0 or 1) as the target of the commands below.
-win=0
-shot() { tm capture-pane -p -t ":$win"; }
-keys() { tm send-keys -t ":$win" "$@"; }
-seen() { # text, in the window, within about 30 s
-  local i
-  for i in $(seq 1 300); do
-    shot | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-gone() {
-  local i
-  for i in $(seq 1 300); do
-    shot | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-bad() {
-  echo "FAIL: $*"
-  echo "--- window $win shows:"
-  shot
-  exit 1
-}
+# The window of the tmux server (:0 or :1) the shared helpers read and keys
+# go to.
+pane=:0
+keys() { tm send-keys -t "$pane" "$@"; }
 
 printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > "$work/SMITH.USR"
 {
@@ -66,147 +44,146 @@ contest() {
 command_in() { # folder
   printf 'cd %q && %q; echo EXIT-$?; sleep 60' "$1" "$bin"
 }
-# The program in window $win, up to its main screen with VARN read (up to
+# The program in window $pane, up to its main screen with VARN read (up to
 # the log menu's choice only with a second argument).
 start_in() { # folder [menu]
-  if [ "$win" = 0 ]; then
+  if [ "$pane" = :0 ]; then
     start_pane "$(command_in "$1")"
   else
-    tm new-window -d -t ":$win" "$(command_in "$1")" || bad "no second window"
+    tm new-window -d -t "$pane" "$(command_in "$1")" || fail "no second window"
   fi
-  seen "OPERATOR FILE" || bad "no operator menu"
+  wait_for "OPERATOR FILE" || fail "no operator menu"
   keys Enter
-  seen "LOG FILE" || bad "no log menu"
+  wait_for "LOG FILE" || fail "no log menu"
   keys Enter
   [ -n "${2:-}" ] && return 0
-  seen " VARN.LOG " || bad "the log VARN was not read"
+  wait_for " VARN.LOG " || fail "the log VARN was not read"
 }
-# The sheet device with its first sheet. On a loaded machine a function
-# key's bytes can come apart (Esc alone, then letters): whatever they opened
-# is closed with Esc and the keys are sent again, at most three times.
-choose_sheet() {
+# F3 opens the device menu: its bar (red) stands on the device in use. On a
+# loaded machine a function key's bytes can come apart (Esc alone, then
+# letters): the quit question Esc opened is answered N and F3 sent again, at
+# most three times.
+in_colour() { coloured | grep -qF -- "$1"; }
+device_menu() {
   local attempt
   for attempt in 1 2 3; do
     keys F3
-    sleep 0.3
-    keys c Enter
-    if seen "A. A4 3 x 7"; then
-      keys Enter
-      seen "PRINT OFFSET mm" || bad "no print offset asked for"
-      keys Enter Enter  # the sheet's own margins
-      seen "TARGET: VARN.PDF" || bad "the sheet device is not chosen"
-      return 0
-    fi
-    keys Escape
-    sleep 0.5
+    wait_until 30 in_colour $'\e[41m' && return 0
+    screen | grep -qF "Do you really want to quit ?" || return 1
+    keys n
+    wait_gone "Do you really want to quit ?" || return 1
   done
-  bad "no menu of sheets"
+  return 1
+}
+# The sheet device with its first sheet.
+choose_sheet() {
+  device_menu || fail "F3 opens no device menu"
+  keys c Enter
+  wait_for "A. A4 3 x 7" || fail "no menu of sheets"
+  keys Enter
+  wait_for "PRINT OFFSET mm" || fail "no print offset asked for"
+  keys Enter Enter  # the sheet's own margins
+  wait_for "TARGET: VARN.PDF" || fail "the sheet device is not chosen"
 }
 # Enter and Y on the QSO under the cursor.
 print_it() {
   keys Enter
-  seen "Print this label ? (Y/N)" || bad "Enter shows no print question"
+  wait_for "Print this label ? (Y/N)" || fail "Enter shows no print question"
   keys y
-  gone "Print this label ? (Y/N)" || bad "Y does not answer the print question"
+  wait_gone "Print this label ? (Y/N)" || fail "Y does not answer the print question"
 }
-# Moves the cursor to QSO n: to the last one (4), then up.
+# Moves the cursor to QSO n: to the last one (4), then up. QSO n stands on
+# row n of the log window, where the terminal's cursor shows it. End runs
+# the cursor down row by row and drops the keys typed before the run is over.
+cursor_on() { [ "$(tm display -p -t "$pane" '#{cursor_y}')" = "$1" ]; }
 to_qso() {
   local k
   keys End
-  sleep 0.3
+  wait_until 30 cursor_on 4 || fail "End does not go to QSO 4"
+  wait_idle || fail "the run to the end does not end"
   for ((k = 4; k > $1; k--)); do keys Up; done
-  sleep 0.2
+  wait_until 30 cursor_on "$1" || fail "the cursor does not go to QSO $1 (row $(tm display -p -t "$pane" "#{cursor_y}"))"
 }
 quit_it() {
   keys Escape
-  seen "Do you really want to quit ?" || bad "Esc shows no quit question"
-  sleep 0.2
+  wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
   keys y
-  seen "EXIT-0" || bad "Y did not end the program with exit code 0"
+  wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
 }
 # Esc closes the error box that says $1.
 close_box() {
-  seen "$1" || bad "no box saying '$1'"
+  wait_for "$1" || fail "no box saying '$1'"
   keys Escape
-  gone "$1" || bad "Esc does not close the box '$1'"
-  sleep 0.2
-}
-end_server() { tm kill-server >/dev/null 2>&1; }
-# The command succeeds within about 30 s (the program writes after its screen).
-eventually() {
-  local i
-  for i in $(seq 1 300); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
+  wait_gone "$1" || fail "Esc does not close the box '$1'"
 }
 lines_are() { [ -f "$2" ] && [ "$(grep -c "$3" "$2")" = "$1" ]; } # count file pattern
 
 # --- two label printers on one log ------------------------------------------------
 dir=$work/shared
 contest "$dir"
-win=0 && start_in "$dir" && choose_sheet
-win=1 && start_in "$dir" && choose_sheet
+pane=:0 && start_in "$dir" && choose_sheet
+pane=:1 && start_in "$dir" && choose_sheet
 # By turns: QSO 4 in the first, 3 in the second, 2 in the first, 1 in the second.
-win=0 && print_it && trial
-win=1 && to_qso 3 && print_it && trial
-win=0 && to_qso 2 && print_it && trial
-win=1 && to_qso 1 && print_it && trial
-eventually lines_are 4 "$dir/VARN.QSQ" '^LABEL ' || bad "VARN.QSQ does not hold the four labels"
-eventually lines_are 4 "$dir/VARN.QSM" SHEET || bad "VARN.QSM does not hold four lines"
+pane=:0 && print_it && trial
+pane=:1 && to_qso 3 && print_it && trial
+pane=:0 && to_qso 2 && print_it && trial
+pane=:1 && to_qso 1 && print_it && trial
+wait_until 30 lines_are 4 "$dir/VARN.QSQ" '^LABEL ' || fail "VARN.QSQ does not hold the four labels"
+wait_until 30 lines_are 4 "$dir/VARN.QSM" SHEET || fail "VARN.QSM does not hold four lines"
 # F8 in the second writes the labels of both.
-win=1
+pane=:1
 keys F8
-seen "4 labels" || bad "F8 does not count the four labels of both label printers"
+wait_for "4 labels" || fail "F8 does not count the four labels of both label printers"
 keys Enter
-seen "VARN.PDF: 4 labels on 1 page" || bad "no report of four labels"
+wait_for "VARN.PDF: 4 labels on 1 page" || fail "no report of four labels"
 keys Escape
-gone "VARN.PDF: 4 labels" || bad "Esc does not close the report"
+wait_gone "VARN.PDF: 4 labels" || fail "Esc does not close the report"
 text=$(pdftotext -layout "$dir/VARN.PDF" - | tr -s ' ')
 for call in PE2BB DL1ABC PD0XYZ PA3ABC; do
-  grep -qF "To radio : $call" <<<"$text" || bad "the sheet lacks the label of $call"
+  grep -qF "To radio : $call" <<<"$text" || fail "the sheet lacks the label of $call"
 done
-grep -q '^LABEL ' "$dir/VARN.QSQ" && bad "VARN.QSQ still holds labels after F8"
+grep -q '^LABEL ' "$dir/VARN.QSQ" && fail "VARN.QSQ still holds labels after F8"
 trial
 # The first goes on with the emptied queue: its next F8 writes only the new one.
-win=0 && to_qso 3 && print_it
+pane=:0 && to_qso 3 && print_it
 keys F8
-seen "1 label" || bad "the first label printer's F8 does not count one label"
+wait_for "1 label" || fail "the first label printer's F8 does not count one label"
 keys Enter
-seen "VARN.PDF: 1 label on 1 page" || bad "no report of one label"
+wait_for "VARN.PDF: 1 label on 1 page" || fail "no report of one label"
 keys Escape
 text=$(pdftotext -layout "$dir/VARN.PDF" - | tr -s ' ')
-grep -qF "To radio : DL1ABC" <<<"$text" || bad "the second sheet lacks QSO 3's label"
-grep -qF "To radio : PE2BB" <<<"$text" && bad "a label was written twice"
-eventually lines_are 5 "$dir/VARN.QSM" SHEET || bad "VARN.QSM does not hold five lines"
+grep -qF "To radio : DL1ABC" <<<"$text" || fail "the second sheet lacks QSO 3's label"
+grep -qF "To radio : PE2BB" <<<"$text" && fail "a label was written twice"
+wait_until 30 lines_are 5 "$dir/VARN.QSM" SHEET || fail "VARN.QSM does not hold five lines"
 trial
-win=0 && quit_it
-win=1 && quit_it
+pane=:0 && quit_it
+pane=:1 && quit_it
 end_server
 
 # --- below 80 x 25 ------------------------------------------------------------------
 dir=$work/small
 contest "$dir"
-win=0 && start_in "$dir"
+pane=:0 && start_in "$dir"
 tm resize-window -t :0 -x 60 -y 20
-seen "MORLIK-QSL needs a terminal of at least 80 x 25" || bad "60 x 20 shows no size message"
-shot | grep -qF "CW" && bad "the label printer's size message speaks of the CW"
+wait_for "MORLIK-QSL needs a terminal of at least 80 x 25" || fail "60 x 20 shows no size message"
+screen | grep -qF "CW" && fail "the label printer's size message speaks of the CW"
+# Read while small, the Esc decided once its timeout (30 ms) has passed.
 keys Escape
-sleep 0.3
+wait_read || fail "the keys typed while small are not read"
+sleep 0.03
 keys y
-sleep 0.3
+wait_read || fail "the keys typed while small are not read"
 tm resize-window -t :0 -x 80 -y 25
-seen " VARN.LOG " || bad "back at 80 x 25 the main screen does not come back"
-shot | grep -qF "Do you really want to quit" && bad "Esc while too small opened the quit box"
-shot | grep -qF "EXIT-" && bad "keys while too small ended the program"
+wait_for " VARN.LOG " || fail "back at 80 x 25 the main screen does not come back"
+screen | grep -qF "Do you really want to quit" && fail "Esc while too small opened the quit box"
+screen | grep -qF "EXIT-" && fail "keys while too small ended the program"
 trial
 quit_it
 end_server
 
 # --- links to a FIFO, a device and into no folder ----------------------------------
 refuse_run() { # folder, what to do (a function)
-  win=0 && start_in "$1" menu
+  pane=:0 && start_in "$1" menu
   "$2"
   trial
   quit_it
@@ -221,10 +198,10 @@ if [ "$(id -u)" = 0 ]; then
   dir=$work/device && contest "$dir" && ln -s ../devices/full "$dir/VARN.QSL"
   qsl_device() {
     close_box "VARN.QSL: it is no regular file (a device)"
-    seen " VARN.LOG " || bad "the log VARN was not read"
+    wait_for " VARN.LOG " || fail "the log VARN was not read"
     print_it
     close_box "The label is not filed."
-    shot | grep -qF "<--QSL" && bad "a label not filed is marked"
+    screen | grep -qF "<--QSL" && fail "a label not filed is marked"
   }
   refuse_run "$dir" qsl_device
   # The queue a link to the device, the remembered labels a link to the FIFO.
@@ -232,23 +209,22 @@ if [ "$(id -u)" = 0 ]; then
   ln -s ../devices/full "$dir/VARN.QSQ"
   ln -s ../devices/fifo "$dir/VARN.QSM"
   queue_device() {
-    seen " VARN.LOG " || bad "the log VARN was not read"
+    wait_for " VARN.LOG " || fail "the log VARN was not read"
     choose_sheet
     print_it
     close_box "VARN.QSQ: it is no regular file (a device)"
-    shot | grep -qF "<--QSL" && bad "a label not queued is marked"
-    keys F3
-    sleep 0.3
+    screen | grep -qF "<--QSL" && fail "a label not queued is marked"
+    device_menu || fail "F3 opens no device menu"
     keys b Enter
-    seen "TARGET: VARN.QSL" || bad "the file device is not chosen"
+    wait_for "TARGET: VARN.QSL" || fail "the file device is not chosen"
     print_it
     close_box "VARN.QSM: it is no regular file (a FIFO)"
-    seen "<--QSL" || bad "a label filed is not marked"
+    wait_for "<--QSL" || fail "a label filed is not marked"
   }
   refuse_run "$dir" queue_device
-  [ -c "$devices/full" ] || bad "the device node was replaced"
-  [ -p "$devices/fifo" ] || bad "the FIFO was replaced"
-  [ -L "$dir/VARN.QSQ" ] && [ -L "$dir/VARN.QSM" ] || bad "a link was replaced"
+  [ -c "$devices/full" ] || fail "the device node was replaced"
+  [ -p "$devices/fifo" ] || fail "the FIFO was replaced"
+  [ -L "$dir/VARN.QSQ" ] && [ -L "$dir/VARN.QSM" ] || fail "a link was replaced"
 elif [ -n "${CI:-}" ]; then
   echo "FAIL: the FIFO and device links need root"
   exit 1
@@ -261,21 +237,21 @@ ln -s ../nowhere/qsl "$dir/VARN.QSL"
 ln -s ../nowhere/pdf "$dir/VARN.PDF"
 dangling() {
   close_box "VARN.QSL: it is a link to a file that does not exist"
-  seen " VARN.LOG " || bad "the log VARN was not read"
+  wait_for " VARN.LOG " || fail "the log VARN was not read"
   choose_sheet
   print_it
   keys F8
-  seen "Start at cell" || bad "F8 does not ask for the start cell"
+  wait_for "Start at cell" || fail "F8 does not ask for the start cell"
   keys Enter
   close_box "VARN.PDF: it is a link to a file that does not exist"
-  eventually lines_are 1 "$dir/VARN.QSQ" '^LABEL ' || bad "the queue lost its label when the sheet was refused"
+  wait_until 30 lines_are 1 "$dir/VARN.QSQ" '^LABEL ' || fail "the queue lost its label when the sheet was refused"
   ln -sf ../nowhere/qsq "$dir/VARN.QSQ"
   to_qso 3
   print_it
   close_box "VARN.QSQ: it is a link to a file that does not exist"
 }
 refuse_run "$dir" dangling
-[ -e "$work/nowhere" ] && bad "a folder was made for a link"
+[ -e "$work/nowhere" ] && fail "a folder was made for a link"
 
 # --- a full disk ---------------------------------------------------------------------
 if [ "$(id -u)" != 0 ]; then
@@ -302,36 +278,35 @@ head -c 4096 /dev/zero | tr '\0' 'x' > "$disk/VARN.QSL"
   printf '%d %s\r\n' "$n" "$(head -c "$n" /dev/zero | tr '\0' 'q')"
   printf 'END\r\n'
 } > "$disk/VARN.QSQ"
-[ "$(stat -c %s "$disk/VARN.QSQ")" = 4096 ] || bad "the queue fixture is not one page"
+[ "$(stat -c %s "$disk/VARN.QSQ")" = 4096 ] || fail "the queue fixture is not one page"
 cp "$disk/VARN.QSL" "$work/qsl.before"
 cp "$disk/VARN.QSQ" "$work/qsq.before"
-win=0 && start_in "$disk"
+pane=:0 && start_in "$disk"
 dd if=/dev/zero of="$disk/filler" bs=4k 2>/dev/null
 print_it
 close_box "VARN.QSL: the disk is full"
-cmp -s "$disk/VARN.QSL" "$work/qsl.before" || bad "the label file changed on a full disk"
-shot | grep -qF "<--QSL" && bad "a label not filed is marked"
+cmp -s "$disk/VARN.QSL" "$work/qsl.before" || fail "the label file changed on a full disk"
+screen | grep -qF "<--QSL" && fail "a label not filed is marked"
 trial
 choose_sheet
 print_it
 close_box "VARN.QSQ: the disk is full"
-cmp -s "$disk/VARN.QSQ" "$work/qsq.before" || bad "the queue changed on a full disk"
+cmp -s "$disk/VARN.QSQ" "$work/qsq.before" || fail "the queue changed on a full disk"
 trial
 # Space again: both go out whole.
 rm -f "$disk/filler"
 print_it
-seen "<--QSL" || bad "the queued label is not marked once there is space"
-eventually lines_are 2 "$disk/VARN.QSQ" '^LABEL ' || bad "the queue does not hold both labels"
-tail -c 5 "$disk/VARN.QSQ" | grep -q '^END' || bad "the queue does not end with END"
-keys F3
-sleep 0.3
+wait_for "<--QSL" || fail "the queued label is not marked once there is space"
+wait_until 30 lines_are 2 "$disk/VARN.QSQ" '^LABEL ' || fail "the queue does not hold both labels"
+tail -c 5 "$disk/VARN.QSQ" | grep -q '^END' || fail "the queue does not end with END"
+device_menu || fail "F3 opens no device menu"
 keys b Enter
-seen "TARGET: VARN.QSL" || bad "the file device is not chosen"
+wait_for "TARGET: VARN.QSL" || fail "the file device is not chosen"
 to_qso 3
 print_it
-cmp -s <(head -c 4096 "$disk/VARN.QSL") "$work/qsl.before" || bad "the label file's old bytes changed"
+cmp -s <(head -c 4096 "$disk/VARN.QSL") "$work/qsl.before" || fail "the label file's old bytes changed"
 filed() { tail -c +4097 "$disk/VARN.QSL" | grep -qF "To radio :      DL1ABC"; }
-eventually filed || bad "the label is not filed once there is space"
+wait_until 30 filed || fail "the label is not filed once there is space"
 trial
 quit_it
 end_server

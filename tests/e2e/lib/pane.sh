@@ -64,6 +64,20 @@ sys.exit(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))[0] != 0
 }
 wait_read() { poll 30 input_read; }
 
+# The program the pane runs (its shell's child of that name, or the pane's
+# own process when the shell exec'd it).
+pane_program() {
+  local shell
+  shell=$(tm display -p ${pane:+-t "$pane"} '#{pane_pid}')
+  pgrep -P "$shell" -x "$(basename "${1:-$bin}")" || echo "$shell"
+}
+# The process waits for a key: it sleeps in poll (not in a pause of its own
+# or at work) and its terminal holds no unread input, so every key typed so
+# far is done. For a step that shows its end before it is over (a run of the
+# cursor that drops the keys typed during it).
+waits_for_key() { [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_sys_poll ] && input_read; }
+wait_idle() { poll 30 waits_for_key "$(pane_program)"; }
+
 # The logger: Esc alone closes the clock dialog of the start. A key typed
 # within the terminal's Esc timeout after it would make one Alt key with it;
 # the dialog closes only once the Esc is decided, so the next key may follow.
