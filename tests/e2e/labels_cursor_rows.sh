@@ -12,12 +12,14 @@ set -u
 . "$here/lib/qsolog.sh"
 
 cd "$work" || exit 1
-tm new-session -d -x 80 -y 25 "sleep 600" \; set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 || fail "could not start tmux"
+start_pane "sleep 600"
 
 call_of() { printf 'PA%dXA' "$1"; }
 # The screen row that shows a call in the log window (rows 2..10), or nothing.
 row_of() { screen | sed -n 2,10p | grep -nF " $1 " | cut -d: -f1; }
+marked() { screen | sed -n 2,10p | grep -F " $1 " | grep -qF "<--QSL"; }
+search_box() { screen | sed -n 15p | grep -qF " SEARCH "; }
+found() { screen | sed -n 2,10p | grep -qF "$1◄"; }
 
 for n in $(seq 1 20); do
   dir=$work/log$n
@@ -39,10 +41,7 @@ for n in $(seq 1 20); do
     wait_for "Print this label ? (Y/N)" || fail "log of $n: no print question"
     tm send-keys y
     wait_gone "Print this label ? (Y/N)" || fail "log of $n: the print question stays"
-    for i in $(seq 1 30); do
-      screen | sed -n 2,10p | grep -F " $(call_of "$qso_nr") " | grep -qF "<--QSL" && break
-      sleep 0.1
-    done
+    wait_until 30 marked "$(call_of "$qso_nr")"
     want=$(row_of "$(call_of "$qso_nr")")
     got=$(screen | sed -n 2,10p | grep -nF "<--QSL" | grep -F " $(call_of "$qso_nr") " | cut -d: -f1)
     [ -n "$want" ] && [ "$got" = "$want" ] ||
@@ -52,11 +51,9 @@ for n in $(seq 1 20); do
   # F4 for QSO 2's call, above the cursor (on QSO n - 1): the triangle behind it.
   if [ "$n" -ge 4 ]; then
     tm send-keys F4
-    for i in $(seq 1 30); do screen | sed -n 15p | grep -qF " SEARCH " && break; sleep 0.1; done
-    screen | sed -n 15p | grep -qF " SEARCH " || fail "log of $n: F4 opens no search box"
+    wait_until 30 search_box || fail "log of $n: F4 opens no search box"
     tm send-keys "$(call_of 2)" Enter
-    for i in $(seq 1 30); do screen | sed -n 2,10p | grep -qF "$(call_of 2)◄" && break; sleep 0.1; done
-    screen | sed -n 2,10p | grep -qF "$(call_of 2)◄" || fail "log of $n: no search triangle behind $(call_of 2)"
+    wait_until 30 found "$(call_of 2)" || fail "log of $n: no search triangle behind $(call_of 2)"
   fi
   tm send-keys Escape
   wait_for "(Y/N)" || fail "log of $n: Esc does not ask to quit"

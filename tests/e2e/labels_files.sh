@@ -26,7 +26,6 @@ trial() { trials=$((trials + 1)); }
 # The window of the tmux server (:0 or :1) the shared helpers read and keys
 # go to.
 pane=:0
-keys() { tm send-keys -t "$pane" "$@"; }
 
 printf 'PA0ABC\r\nFT-817\r\nDIPOLE\r\nJan\r\n' > "$work/SMITH.USR"
 {
@@ -53,67 +52,50 @@ start_in() { # folder [menu]
     tm new-window -d -t "$pane" "$(command_in "$1")" || fail "no second window"
   fi
   wait_for "OPERATOR FILE" || fail "no operator menu"
-  keys Enter
+  press Enter
   wait_for "LOG FILE" || fail "no log menu"
-  keys Enter
+  press Enter
   [ -n "${2:-}" ] && return 0
   wait_for " VARN.LOG " || fail "the log VARN was not read"
-}
-# F3 opens the device menu: its bar (red) stands on the device in use. On a
-# loaded machine a function key's bytes can come apart (Esc alone, then
-# letters): the quit question Esc opened is answered N and F3 sent again, at
-# most three times.
-in_colour() { coloured | grep -qF -- "$1"; }
-device_menu() {
-  local attempt
-  for attempt in 1 2 3; do
-    keys F3
-    wait_until 30 in_colour $'\e[41m' && return 0
-    screen | grep -qF "Do you really want to quit ?" || return 1
-    keys n
-    wait_gone "Do you really want to quit ?" || return 1
-  done
-  return 1
 }
 # The sheet device with its first sheet.
 choose_sheet() {
   device_menu || fail "F3 opens no device menu"
-  keys c Enter
+  press c Enter
   wait_for "A. A4 3 x 7" || fail "no menu of sheets"
-  keys Enter
+  press Enter
   wait_for "PRINT OFFSET mm" || fail "no print offset asked for"
-  keys Enter Enter  # the sheet's own margins
+  press Enter Enter  # the sheet's own margins
   wait_for "TARGET: VARN.PDF" || fail "the sheet device is not chosen"
 }
 # Enter and Y on the QSO under the cursor.
 print_it() {
-  keys Enter
+  press Enter
   wait_for "Print this label ? (Y/N)" || fail "Enter shows no print question"
-  keys y
+  press y
   wait_gone "Print this label ? (Y/N)" || fail "Y does not answer the print question"
 }
 # Moves the cursor to QSO n: to the last one (4), then up. QSO n stands on
 # row n of the log window, where the terminal's cursor shows it. End runs
 # the cursor down row by row and drops the keys typed before the run is over.
-cursor_on() { [ "$(tm display -p -t "$pane" '#{cursor_y}')" = "$1" ]; }
 to_qso() {
   local k
-  keys End
+  press End
   wait_until 30 cursor_on 4 || fail "End does not go to QSO 4"
   wait_idle || fail "the run to the end does not end"
-  for ((k = 4; k > $1; k--)); do keys Up; done
+  for ((k = 4; k > $1; k--)); do press Up; done
   wait_until 30 cursor_on "$1" || fail "the cursor does not go to QSO $1 (row $(tm display -p -t "$pane" "#{cursor_y}"))"
 }
 quit_it() {
-  keys Escape
+  press Escape
   wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
-  keys y
+  press y
   wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
 }
 # Esc closes the error box that says $1.
 close_box() {
   wait_for "$1" || fail "no box saying '$1'"
-  keys Escape
+  press Escape
   wait_gone "$1" || fail "Esc does not close the box '$1'"
 }
 lines_are() { [ -f "$2" ] && [ "$(grep -c "$3" "$2")" = "$1" ]; } # count file pattern
@@ -132,11 +114,11 @@ wait_until 30 lines_are 4 "$dir/VARN.QSQ" '^LABEL ' || fail "VARN.QSQ does not h
 wait_until 30 lines_are 4 "$dir/VARN.QSM" SHEET || fail "VARN.QSM does not hold four lines"
 # F8 in the second writes the labels of both.
 pane=:1
-keys F8
+press F8
 wait_for "4 labels" || fail "F8 does not count the four labels of both label printers"
-keys Enter
+press Enter
 wait_for "VARN.PDF: 4 labels on 1 page" || fail "no report of four labels"
-keys Escape
+press Escape
 wait_gone "VARN.PDF: 4 labels" || fail "Esc does not close the report"
 text=$(pdftotext -layout "$dir/VARN.PDF" - | tr -s ' ')
 for call in PE2BB DL1ABC PD0XYZ PA3ABC; do
@@ -146,11 +128,11 @@ grep -q '^LABEL ' "$dir/VARN.QSQ" && fail "VARN.QSQ still holds labels after F8"
 trial
 # The first goes on with the emptied queue: its next F8 writes only the new one.
 pane=:0 && to_qso 3 && print_it
-keys F8
+press F8
 wait_for "1 label" || fail "the first label printer's F8 does not count one label"
-keys Enter
+press Enter
 wait_for "VARN.PDF: 1 label on 1 page" || fail "no report of one label"
-keys Escape
+press Escape
 text=$(pdftotext -layout "$dir/VARN.PDF" - | tr -s ' ')
 grep -qF "To radio : DL1ABC" <<<"$text" || fail "the second sheet lacks QSO 3's label"
 grep -qF "To radio : PE2BB" <<<"$text" && fail "a label was written twice"
@@ -168,10 +150,10 @@ tm resize-window -t :0 -x 60 -y 20
 wait_for "MORLIK-QSL needs a terminal of at least 80 x 25" || fail "60 x 20 shows no size message"
 screen | grep -qF "CW" && fail "the label printer's size message speaks of the CW"
 # Read while small, the Esc decided once its timeout (30 ms) has passed.
-keys Escape
+press Escape
 wait_read || fail "the keys typed while small are not read"
 sleep 0.03
-keys y
+press y
 wait_read || fail "the keys typed while small are not read"
 tm resize-window -t :0 -x 80 -y 25
 wait_for " VARN.LOG " || fail "back at 80 x 25 the main screen does not come back"
@@ -215,7 +197,7 @@ if [ "$(id -u)" = 0 ]; then
     close_box "VARN.QSQ: it is no regular file (a device)"
     screen | grep -qF "<--QSL" && fail "a label not queued is marked"
     device_menu || fail "F3 opens no device menu"
-    keys b Enter
+    press b Enter
     wait_for "TARGET: VARN.QSL" || fail "the file device is not chosen"
     print_it
     close_box "VARN.QSM: it is no regular file (a FIFO)"
@@ -240,9 +222,9 @@ dangling() {
   wait_for " VARN.LOG " || fail "the log VARN was not read"
   choose_sheet
   print_it
-  keys F8
+  press F8
   wait_for "Start at cell" || fail "F8 does not ask for the start cell"
-  keys Enter
+  press Enter
   close_box "VARN.PDF: it is a link to a file that does not exist"
   wait_until 30 lines_are 1 "$dir/VARN.QSQ" '^LABEL ' || fail "the queue lost its label when the sheet was refused"
   ln -sf ../nowhere/qsq "$dir/VARN.QSQ"
@@ -300,7 +282,7 @@ wait_for "<--QSL" || fail "the queued label is not marked once there is space"
 wait_until 30 lines_are 2 "$disk/VARN.QSQ" '^LABEL ' || fail "the queue does not hold both labels"
 tail -c 5 "$disk/VARN.QSQ" | grep -q '^END' || fail "the queue does not end with END"
 device_menu || fail "F3 opens no device menu"
-keys b Enter
+press b Enter
 wait_for "TARGET: VARN.QSL" || fail "the file device is not chosen"
 to_qso 3
 print_it

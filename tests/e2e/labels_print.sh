@@ -65,18 +65,14 @@ got=$(cat VARN.QSL; echo x)
 [ "$want" = "$got" ] || { echo "VARN.QSL:"; od -c VARN.QSL | head -20; fail "the label file does not hold the label byte for byte"; }
 
 # --- a label through the CUPS queue ---------------------------------------------------
-tm send-keys F3
-sleep 0.3
+device_menu || fail "F3 opens no device menu"
 tm send-keys a Enter
 wait_for "TARGET: PRINTER (LPT1)" || fail "F3, A does not select the printer"
 tm send-keys Up Enter
 wait_for "Print this label ? (Y/N)" || fail "no print question for the printer"
 tm send-keys y
 out=$work/cups/out/job.prn
-for i in $(seq 1 300); do
-  [ -s "$out" ] && break
-  sleep 0.1
-done
+wait_until 30 test -s "$out"
 [ -s "$out" ] || { cat "$work/cups/log/error_log"; fail "the CUPS queue wrote no job"; }
 want=$(printf '\033@\017'; label PA1AA 1207 1296; echo x)
 job_whole() { [ "$want" = "$(cat "$out"; echo x)" ]; }
@@ -88,7 +84,6 @@ got=$(cat "$out"; echo x)
 # --- quit -----------------------------------------------------------------------------
 tm send-keys Escape
 wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
-sleep 0.2
 tm send-keys y
 wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
 screen | grep -qF " MORLIK-QSL ver 1.0" || fail "no farewell line"

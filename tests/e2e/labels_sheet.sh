@@ -39,8 +39,7 @@ wait_for "F8  - SHEET" || fail "the help box does not name F8"
 wait_for "C. SHEET (PDF)" || fail "the device box has no sheet"
 
 # --- the device and the sheet ------------------------------------------------------
-tm send-keys F3
-sleep 0.3
+device_menu || fail "F3 opens no device menu"
 tm send-keys c Enter
 wait_for "A. A4 3 x 7  70 x 42.3" || fail "no menu of sheets"
 tm send-keys Enter
@@ -54,7 +53,7 @@ for step in first second third; do
   wait_for "Print this label ? (Y/N)" || fail "Enter shows no print question ($step)"
   tm send-keys y
   wait_gone "Print this label ? (Y/N)" || fail "the question stays ($step)"
-  sleep 0.4
+  wait_idle || fail "the label printer does not come back from the label ($step)"
   tm send-keys Up
 done
 [ "$(screen | grep -cF '<--QSL')" = 3 ] || fail "three QSOs should show <--QSL"
@@ -69,10 +68,8 @@ wait_for "P prints it on sheettest" || fail "the report offers no print on the q
 tm send-keys p
 wait_for "Sent to sheettest." || fail "P did not send the sheet to the queue"
 out=$work/cups/out/job.pdf
-for i in $(seq 1 100); do
-  [ -s "$out" ] && cmp -s "$out" VARN.PDF && break
-  sleep 0.1
-done
+job_whole() { [ -s "$out" ] && cmp -s "$out" VARN.PDF; }
+wait_until 30 job_whole
 cmp -s "$out" VARN.PDF || { cat "$work/cups/log/error_log"; fail "the queue's output is not the PDF byte for byte"; }
 # The content type CUPS gave the backend: a PDF document, not a raw job.
 [ "$(cat "$out.type" 2>/dev/null)" = application/pdf ] || fail "the job came as '$(cat "$out.type" 2>/dev/null)', not application/pdf"
@@ -94,14 +91,13 @@ cell 2 2 | grep -q '[A-Z]' && fail "cell 5 is not empty"
 
 tm send-keys Escape
 wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
-sleep 0.2
 tm send-keys y
 wait_for "EXIT-0" || fail "Y did not end the program with exit code 0"
 
 # --- a second run: the labels are remembered ------------------------------------------
 [ "$(wc -l < VARN.QSM)" = 3 ] || fail "VARN.QSM does not hold three lines"
 grep -qx $'4 PE2BB 060626 1215 SHEET\r' VARN.QSM || fail "VARN.QSM lacks QSO 4's line"
-tm kill-server >/dev/null 2>&1
+end_server
 sock="morlik-sheet2-$$-$RANDOM"
 start_pane "$run"
 wait_for "OPERATOR FILE" || fail "no operator menu at the second start"
@@ -113,16 +109,15 @@ wait_for " VARN.LOG " || fail "the log VARN was not read again"
 screen | grep -F 'PA3ABC' | grep -qF '(QSL)' && fail "QSO 1 had no label"
 screen | grep -qF '<--QSL' && fail "the run's marks start empty"
 tm send-keys F9
-sleep 0.5
+wait_idle || fail "F9 does not come back"
 tm send-keys Enter
 wait_for "Print this label ? (Y/N)" || fail "Enter after F9 shows no print question"
 screen | grep -qF "To radio :      PA3ABC" || fail "F9 did not go to QSO 1, the one without a label"
 tm send-keys Escape
 wait_gone "Print this label ? (Y/N)" || fail "Esc does not answer the print question"
-sleep 0.3
+wait_idle || fail "the label printer does not come back from the print question"  # Esc there drops the keys after it
 tm send-keys Escape
 wait_for "Do you really want to quit ?" || fail "Esc shows no quit question"
-sleep 0.2
 tm send-keys y
 wait_for "EXIT-0" || fail "Y did not end the second run with exit code 0"
 echo "PASS: labels_sheet"

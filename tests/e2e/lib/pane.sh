@@ -8,6 +8,8 @@ tm() { tmux -u -L "$sock" -f /dev/null "$@"; }
 screen() { tm capture-pane -p ${pane:+-t "$pane"}; }
 # The pane with its colours (SGR sequences).
 coloured() { tm capture-pane -p -e ${pane:+-t "$pane"}; }
+# Keys to that pane.
+press() { tm send-keys ${pane:+-t "$pane"} "$@"; }
 
 fail() {
   echo "FAIL: $*"
@@ -36,6 +38,10 @@ poll() {
 # The screen holds a match of grep's arguments (-F TEXT, -E PATTERN).
 on_screen() { screen | grep -q "$@"; }
 off_screen() { ! on_screen "$@"; }
+# The pane with its colours holds a fixed string (an SGR sequence and text).
+in_colour() { coloured | grep -qF -- "$1"; }
+# The terminal's cursor is on row N (0 the top).
+cursor_on() { [ "$(tm display -p ${pane:+-t "$pane"} '#{cursor_y}')" = "$1" ]; }
 
 # The waits end as soon as the screen shows the state; their deadlines of
 # about 30 s are for a sanitizer build on a busy machine, which redraws slowly.
@@ -131,4 +137,20 @@ set_up_new_contest() {
   wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
   tm send-keys C-j
   close_start
+}
+
+# The label printer: F3 opens the device menu, whose bar (red) stands on the
+# device in use. On a loaded machine a function key's bytes can come apart
+# (Esc alone, then letters): the quit question Esc opened is answered N and
+# F3 sent again, at most three times.
+device_menu() {
+  local attempt
+  for attempt in 1 2 3; do
+    press F3
+    poll 30 in_colour $'\e[41m' && return 0
+    on_screen -F "Do you really want to quit ?" || return 1
+    press n
+    wait_gone "Do you really want to quit ?" || return 1
+  done
+  return 1
 }

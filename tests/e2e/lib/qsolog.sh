@@ -4,9 +4,10 @@
 
 # One field of a QSO record: length byte, text, zeros up to the size.
 field() {
-  printf "\\$(printf '%03o' "${#1}")"
-  printf '%s' "$1"
-  head -c $(($2 - ${#1})) /dev/zero
+  local length i
+  printf -v length '%03o' "${#1}"
+  printf "\\$length%s" "$1"
+  for ((i = ${#1}; i < $2; i++)); do printf '\0'; done
 }
 qso() { # nr time band call
   field "$(printf '%4d' "$1")" 4
