@@ -56,10 +56,7 @@ while True:
     signal.pause()
 ' "$work/pty.name" &
 pty_pid=$!
-for i in $(seq 1 50); do
-  [ -s pty.name ] && break
-  sleep 0.1
-done
+wait_until 30 test -s pty.name
 [ -s pty.name ] || fail "no pseudo-terminal"
 device=$(cat pty.name)
 [ -c "$device" ] || fail "$device is not a character device"
@@ -93,24 +90,35 @@ close_start
 wait_for "$(printf '%4d' 1)" || fail "no entry line for QSO 1"
 grep -q OPEN modem.log || fail "the logger did not open $device as COM1"
 
+# A message is over once the TX mark has come and gone; by then the key line
+# has keyed and is quiet.
+sent() { # what was sent
+  wait_for " TX " || fail "$1 shows no TX mark"
+  wait_gone " TX " || fail "$1 never stopped sending"
+  keylog quiet modem.log "$1" 0.2 30 || fail "$1 keyed nothing, or the key line is not quiet"
+}
+
 # --- F4: the station call -----------------------------------------------------------
 mark F4
 tm send-keys F4
-keylog quiet modem.log F4 1.0 20 || fail "F4 keyed nothing, or never stopped"
+sent F4
 
 # --- a call, then Ins: F10 "%1 %2 %3" -------------------------------------------------
 tm send-keys pa1abc
 wait_for "PA1ABC" || fail "the call does not show on the entry line"
 mark INS
 tm send-keys IC
-keylog quiet modem.log INS 1.0 30 || fail "Ins keyed nothing, or never stopped"
+sent INS
 
 # --- F1 (the CQ), stopped by Esc in its middle, while the key is down if possible -----
 mark F1
 tm send-keys F1
 # The first dash from the tenth character on: in the P after "CQ TEST  ".
 keylog esc modem.log F1 "$cq" 9 15 tmux -u -L "$sock" -f /dev/null send-keys Escape
-sleep 1.5
+wait_gone " TX " || fail "Esc does not stop the CQ"
+# No key-down may follow: a keyer that went on would change the line within
+# an element or a gap of the CQ's rest (at most three dots, 0.16 s at 22 WPM).
+sleep 0.5
 
 # --- quit ---------------------------------------------------------------------------
 mark QUIT
