@@ -25,28 +25,19 @@ since() { tail -n +"$(($1 + 1))" "$work/keyer-events.txt"; }
 # What the keyer sent after line $1, as text.
 sent_since() { since "$1" | sed -n 's/^send \(.\)$/\1/p' | tr -d '\n'; }
 lines_now() { wc -l < "$work/keyer-events.txt"; }
-# Waits up to about 10 s for a line of the log after line $1.
-wait_log() {
-  local i
-  for i in $(seq 1 100); do
-    since "$1" | grep -qx -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_sent() { # from text
-  local i
-  for i in $(seq 1 100); do
-    [ "$(sent_since "$1")" = "$2" ] && since "$1" | grep -qx idle && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits for a line of the log after line $1.
+logged() { since "$1" | grep -qx -- "$2"; }
+wait_log() { wait_until 30 logged "$@"; }
+# Waits until the keyer has sent the text after line $1 and gone idle.
+sent_all() { [ "$(sent_since "$1")" = "$2" ] && since "$1" | grep -qx idle; }
+wait_sent() { wait_until 30 sent_all "$@"; }
+# The keyer has sent at least $2 characters after line $1.
+sent_some() { [ "$(sent_since "$1" | wc -c)" -ge "$2" ]; }
 
 cd "$work" || exit 1
 python3 "$here/winkeyer.py" "$work/keyer-line" "$work/keyer-events.txt" &
 emulator=$!
-for _ in $(seq 1 50); do [ -L "$work/keyer-line" ] && break; sleep 0.1; done
+wait_until 30 test -L "$work/keyer-line"
 [ -L "$work/keyer-line" ] || fail "the WinKeyer stand-in did not start"
 
 printf 'COM1=winkeyer:%s\n' "$work/keyer-line" > PORTS.CFG
@@ -73,10 +64,13 @@ wait_sent "$n" "RST? " || log_fail "F7 did not send RST?"
 # --- Esc in the middle of the CQ -------------------------------------------------
 n=$(lines_now)
 tm send-keys F1
-for _ in $(seq 1 100); do [ "$(sent_since "$n" | wc -c)" -ge 3 ] && break; sleep 0.05; done
+wait_until 30 sent_some "$n" 3
 tm send-keys Escape
 wait_log "$n" clear || log_fail "Esc does not clear the keyer's buffer"
-sleep 1
+wait_gone " TX " || fail "the TX mark stays after Esc"
+# Nothing more may be sent: a logger that went on would hand the keyer the
+# next character at once, sent within this (a character takes about 0.15 s).
+sleep 0.5
 after=$(since "$n" | sed -n '/^clear$/,$p' | sed -n 's/^send \(.\)$/\1/p' | tr -d ' \n')
 [ -z "$after" ] || log_fail "after Esc the keyer still sent \"$after\""
 sent=$(sent_since "$n")
@@ -86,11 +80,11 @@ case "CQ TEST PA0ABC PA0ABC TEST" in "${sent%% }"*) ;; *) log_fail "the CQ began
 # --- a paddle break-in stops the CQ as Esc does ------------------------------------
 n=$(lines_now)
 tm send-keys F1
-for _ in $(seq 1 100); do [ "$(sent_since "$n" | wc -c)" -ge 3 ] && break; sleep 0.05; done
+wait_until 30 sent_some "$n" 3
 touch "$work/BREAKIN"
 wait_log "$n" breakin || log_fail "the break-in was not played"
 wait_log "$n" clear || log_fail "the logger does not clear the buffer on break-in"
-sleep 1
+sleep 0.5  # as after Esc: no more of the CQ
 after=$(since "$n" | sed -n '/^breakin$/,$p' | sed -n 's/^send \(.\)$/\1/p' | tr -d ' \n')
 [ -z "$after" ] || log_fail "after the break-in the keyer still sent \"$after\""
 wait_gone " TX " || fail "the TX mark stays after the break-in"
@@ -98,24 +92,24 @@ wait_gone " TX " || fail "the TX mark stays after the break-in"
 # --- keyboard CW: Esc stops what the keyer still sends, a second Esc leaves ----------
 n=$(lines_now)
 tm send-keys M-k
-sleep 0.3
+wait_for "CW = KEYBOARD" || fail "Alt-K does not open keyboard CW"
 # Four long characters: all of them are in the keyer at once, the buffer is empty.
 tm send-keys -l "0000"
-for _ in $(seq 1 100); do [ "$(sent_since "$n" | wc -c)" -ge 1 ] && break; sleep 0.02; done
+wait_until 30 sent_some "$n" 1
 esc=$(lines_now)
 tm send-keys Escape
 wait_log "$esc" clear || log_fail "Esc in keyboard CW does not clear the keyer's buffer"
-sleep 1.5
+# Not stopped, the keyer would send all four within this (0.25 s each).
+sleep 1
 sent=$(sent_since "$n" | tr -d ' ')
 [ "${#sent}" -lt 4 ] || log_fail "keyboard CW was not stopped: \"$sent\""
-sleep 0.3
 tm send-keys Escape
-sleep 0.3
+wait_gone "CW = KEYBOARD" || fail "a second Esc does not leave keyboard CW"
 
 # --- quit ------------------------------------------------------------------------------
 n=$(lines_now)
 tm send-keys M-x
-sleep 0.3
+wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y
 wait_for "EXIT-0" || fail "the logger did not end with 0"
 wait_log "$n" close || log_fail "host mode is not closed at quit"
