@@ -11,37 +11,19 @@
 #   usage: logger_station.sh BUILD_DIR
 set -u
 
-build=${1:?usage: logger_station.sh BUILD_DIR}
-bin=$build/morlik
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
+. "$(dirname "$0")/lib/setup.sh" station "${1:-}" morlik python3
 mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 [ -x "$mosquitto" ] || mosquitto=mosquitto
-require_tools tmux python3 "$mosquitto"
-[ -x "$bin" ] || { echo "FAIL: $bin is missing"; exit 1; }
-bin=$(cd "$(dirname "$bin")" && pwd)/morlik
-
-export LANG=C.UTF-8
-export MORLIK_SOUND=off
-work=$(mktemp -d)
-export XDG_STATE_HOME=$work/state
-sock="morlik-station-$$-$RANDOM"
-source "$(dirname "${BASH_SOURCE[0]}")/lib/pane.sh"
+require_tools "$mosquitto"
 broker_pid=
 proxy_pid=
 stop_broker() { [ -n "$broker_pid" ] && kill -9 "$broker_pid" 2>/dev/null && wait "$broker_pid" 2>/dev/null; broker_pid=; }
 stop_proxy() { [ -n "$proxy_pid" ] && kill -9 "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null; proxy_pid=; }
-# The loggers save their files when their terminal goes; the folder goes after them.
-end_loggers() {
-  local pids i
-  pids=$(tm list-panes -a -F '#{pane_pid}' 2>/dev/null)
-  tm kill-server >/dev/null 2>&1
-  for i in $(seq 1 100); do
-    kill -0 $pids 2>/dev/null || return 0
-    sleep 0.1
-  done
-}
-trap 'end_loggers; stop_proxy; stop_broker; rm -rf "$work"' EXIT
+# At exit the proxy and the broker stop; then the loggers end with the tmux
+# server (they save their files when their terminal goes), before the
+# folder goes.
+at_exit stop_broker
+at_exit stop_proxy
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
@@ -61,7 +43,7 @@ start_broker() {
   "$mosquitto" -c "$work/broker/mosquitto.conf" >/dev/null 2>&1 &
   broker_pid=$!
   local i
-  for i in $(seq 1 50); do accepts "$port" && return 0; sleep 0.1; done
+  poll 30 accepts "$port" && return 0
   echo "FAIL: mosquitto does not listen on $port"
   exit 1
 }
@@ -99,7 +81,7 @@ while True:
 PY
   proxy_pid=$!
   local i
-  for i in $(seq 1 50); do accepts "$proxy_port" && return 0; sleep 0.1; done
+  poll 30 accepts "$proxy_port" && return 0
   echo "FAIL: the proxy does not listen"
   exit 1
 }
@@ -115,53 +97,31 @@ for s in A B C; do
 done
 run() { echo "cd $(printf '%q' "$work/$1") && exec $(printf '%q' "$bin") VARN"; }
 
-# Screen and keys of one computer.
-scr() { tm capture-pane -p -t "st:$1"; }
-keys() { local s=$1; shift; tm send-keys -t "st:$s" "$@"; }
+# Screen and keys of one computer (its window of the session st).
+scr() { pane=st:$1 screen; }
+keys() { local s=$1; shift; pane=st:$s press "$@"; }
 fail_at() { echo "FAIL: $2"; echo "--- $1 shows:"; scr "$1"; exit 1; }
-# Generous deadlines: a sanitizer build on a busy machine redraws slowly.
-wait_on() { # computer text [tries of 0.1 s]
-  local i
-  for i in $(seq 1 "${3:-300}"); do
-    scr "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_re() { # computer regex
-  local i
-  for i in $(seq 1 300); do
-    scr "$1" | grep -qE -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-start_on() { # computer: through the help pages and the clock dialog
-  wait_on "$1" " H E L P " || fail_at "$1" "no help pages at start"
-  keys "$1" Escape
-  wait_on "$1" "GMT OK?" || fail_at "$1" "no clock dialog"
-  sleep 0.2
-  keys "$1" Escape
-  sleep 0.3
-}
+wait_on() { pane=st:$1 poll "${3:-30}" on_screen -F -- "$2"; } # computer text [seconds]
+wait_re() { pane=st:$1 wait_match "$2"; } # computer regex
+start_on() { pane=st:$1 close_start; } # computer: through the help pages and the clock dialog
 log_on() { # computer nr call prov: a new QSO on the default band and mode
   wait_re "$1" "^. +$2 +[0-9 ]+ +20 " || fail_at "$1" "no entry line for QSO $2"
   keys "$1" "$3" Enter
-  sleep 0.2
+  pane=st:$1 wait_idle || fail_at "$1" "the call is not taken"
   keys "$1" Enter Enter "$4" Enter
   wait_re "$1" "^. +$2 [0-9]{4} " || fail_at "$1" "QSO $2 was not logged"
 }
 # The statistics panel's QSO count and score.
 tally() { scr "$1" | sed -n -e 's/.*#QSO  *\([0-9]*\) *$/Q\1/p' -e 's/.*SCORE  *\([0-9]*\) *$/S\1/p' | tr '\n' ' '; }
 trials=0
+agree() {
+  local a
+  a=$(tally A)
+  [ "$a" = "$(tally B)" ] && [ "$a" = "$(tally C)" ] && [[ "$a" == "Q$1 "* ]]
+}
 converged() { # expected QSO count: all three agree on it and on the score
-  local i a
   trials=$((trials + 1))
-  for i in $(seq 1 450); do
-    a=$(tally A)
-    if [ "$a" = "$(tally B)" ] && [ "$a" = "$(tally C)" ] && [[ "$a" == "Q$1 "* ]]; then return 0; fi
-    sleep 0.1
-  done
+  poll 45 agree "$1" && return 0
   echo "FAIL: the computers disagree after $2: A '$(tally A)' B '$(tally B)' C '$(tally C)' (want $1 QSOs)"
   scr A; scr B; scr C
   exit 1
@@ -197,7 +157,7 @@ log_on A 2 pa3cc ut
 log_on C 2 pa4dd gr
 log_on B 2 pa5ee dr
 start_proxy
-wait_on C "NET UP: STATION C" 450 || fail_at C "C did not come back"
+wait_on C "NET UP: STATION C" 45 || fail_at C "C did not come back"
 converged 6 "C was cut off"
 
 # --- the broker killed with kill -9 and restarted --------------------------------------
@@ -210,15 +170,18 @@ converged 7 "the broker was killed"
 # --- B killed with kill -9 right after a QSO, started again -----------------------------
 # Killed once the QSO shows as logged: keys still on their way to B would be no QSO at all.
 log_on B 3 pa7gg zh
-kill -9 "$(tm display-message -p -t st:B '#{pane_pid}')"
-sleep 0.3
+b_pid=$(tm display-message -p -t st:B '#{pane_pid}')
+kill -9 "$b_pid"
+poll 30 none_running "$b_pid" || fail_at B "B does not end on kill -9"
 tm respawn-pane -k -t st:B "$(run B)"
 start_on B
 converged 8 "B was killed"
 
 # --- C started while the broker is down -------------------------------------------------
-kill -9 "$(tm display-message -p -t st:C '#{pane_pid}')"
+c_pid=$(tm display-message -p -t st:C '#{pane_pid}')
+kill -9 "$c_pid"
 stop_broker
+poll 30 none_running "$c_pid" || fail_at C "C does not end on kill -9"
 tm respawn-pane -k -t st:C "$(run C)"
 start_on C
 wait_on C "#QSO           8" || fail_at C "C does not count the station's QSOs from VARN.NET with the broker down"

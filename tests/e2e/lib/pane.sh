@@ -88,7 +88,7 @@ wait_idle() { poll 30 waits_for_key "$(pane_program)"; }
 # within the terminal's Esc timeout after it would make one Alt key with it;
 # the dialog closes only once the Esc is decided, so the next key may follow.
 close_clock() {
-  tm send-keys Escape
+  press Escape
   wait_gone "GMT OK?" || fail "Esc does not close the clock dialog"
 }
 
@@ -96,7 +96,7 @@ close_clock() {
 # clock dialog.
 close_start() {
   wait_for " H E L P " || fail "the help pages are not shown at start"
-  tm send-keys Escape
+  press Escape
   wait_gone " H E L P " || fail "Esc does not close the help pages"
   wait_for "GMT OK?" || fail "the clock dialog is not shown at start"
   close_clock
@@ -107,7 +107,7 @@ qso() {
   local nr=$1
   shift
   wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
-  tm send-keys "$@"
+  press "$@"
 }
 
 # Starts the private server with one 80 x 25 pane running the command, set
@@ -125,17 +125,17 @@ start_pane() {
 # 2 SSB, 3 MIX), up to the entry line. $1 is the contest's name in upper case.
 set_up_new_contest() {
   wait_for "FILE NAME  :  $1.LOG  &  $1.PAR" || fail "the set-up form of a new contest is not shown"
-  tm send-keys pa0abc Enter
+  press pa0abc Enter
   wait_for "3. MIX" || fail "no mode menu"
-  [ -n "${2:-}" ] && tm send-keys "$2"
-  tm send-keys Enter
-  tm send-keys jan Enter Enter Enter
+  [ -n "${2:-}" ] && press "$2"
+  press Enter
+  press jan Enter Enter Enter
   wait_for "3. MOMB" || fail "no class menu"
-  tm send-keys Enter
+  press Enter
   wait_for "CW PORT" || fail "no port menu"
-  tm send-keys Enter
+  press Enter
   wait_for "Ctrl/Enter to accept..." || fail "no accept prompt"
-  tm send-keys C-j
+  press C-j
   close_start
 }
 
