@@ -8,17 +8,9 @@
 #   usage: package_deb.sh BUILD_DIR
 set -u
 
-build=${1:?usage: package_deb.sh BUILD_DIR}
-# shellcheck source=lib/require.sh
-. "$(dirname "$0")/lib/require.sh"
-require_tools cpack dpkg-deb dpkg-shlibdeps file lintian
-build=$(cd "$build" && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME"
+. "$(dirname "$0")/lib/folder.sh" "${1:-}" cpack dpkg-deb dpkg-shlibdeps file lintian
 # shellcheck source=lib/package.sh
-. "$(dirname "$0")/lib/package.sh"
+. "$here/lib/package.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -14,10 +14,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=require.sh
 . "$here/lib/require.sh"
 
-build=${1:?usage: $(basename "$0") BUILD_DIR}
+e2e_build_dir=${1:?usage: $(basename "$0") BUILD_DIR}
 shift
 require_tools "$@"
-build=$(cd "$build" 2>/dev/null && pwd) || { echo "FAIL: no build folder $1"; exit 1; }
+build=$(cd "$e2e_build_dir" 2>/dev/null && pwd) || { echo "FAIL: no build folder $e2e_build_dir"; exit 1; }
 
 export LANG=C.UTF-8
 export MORLIK_SOUND=off
