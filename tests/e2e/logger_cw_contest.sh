@@ -48,17 +48,15 @@ grep -qE "PA1AA +20  599 599  NH  CW    0" <<<"$(row 12)" || fail "the duplicate
 # --- the F1 loop, paused by typing ---------------------------------------------------------
 tm send-keys cqcq5 Enter
 wait_for "F1 LOOP   :  ON 5 sec." || fail "CQCQ5 does not switch the loop on"
+sending() { row 1 | grep -qF " TX "; }
+not_sending() { ! sending; }
 tm send-keys F1
-for i in $(seq 1 50); do row 1 | grep -qF " TX " && break; sleep 0.1; done
-row 1 | grep -qF " TX " || fail "no TX mark while the CQ is sent"
+wait_until 30 sending || fail "no TX mark while the CQ is sent"
 tm send-keys p
-for i in $(seq 1 30); do row 1 | grep -qF " TX " || break; sleep 0.1; done
-row 1 | grep -qF " TX " && fail "typing a call does not stop the CQ"
-# The loop's delay is 5 s: a loop that runs on sends its next CQ within that.
-for i in $(seq 1 70); do
-  row 1 | grep -qF " TX " && fail "the F1 loop sent another CQ after a call was typed"
-  sleep 0.1
-done
+wait_until 30 not_sending || fail "typing a call does not stop the CQ"
+# The loop's delay is 5 s: a loop that runs on sends its next CQ within that;
+# 6 s of no TX mark show it paused.
+wait_until 6 sending && fail "the F1 loop sent another CQ after a call was typed"
 grep -qE "^║      4      P " <<<"$(row 13)" || fail "the typed character is not in the call field: '$(row 13)'"
 
 tm send-keys BSpace M-x

@@ -27,10 +27,8 @@ qso 3 pa3cc Tab 7 Enter ut Enter
 wait_for "   4 " || fail "the entry line did not move on to QSO 4"
 after=$(date -u +%s)
 # The keyer thread writes the clock beside "TIME -" while the program waits for keys.
-for i in $(seq 1 50); do
-  screen | head -n 1 | grep -qE 'TIME - +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' && break
-  sleep 0.1
-done
+clock_shown() { screen | head -n 1 | grep -qE 'TIME - +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'; }
+wait_until 30 clock_shown
 screen | head -n 1 | grep -qE 'TIME - +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' || fail "no running clock in row 1"
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"

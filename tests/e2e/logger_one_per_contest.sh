@@ -30,10 +30,7 @@ before=$(snapshot)
 
 # --- a second logger in the same folder ---------------------------------------
 tm new-window -d "$run"
-for i in $(seq 1 50); do
-  tm capture-pane -p -t 1 | grep -q "EXIT-" && break
-  sleep 0.1
-done
+pane=1 wait_for "EXIT-"
 second=$(tm capture-pane -p -t 1)
 grep -qF "Contest VARN is open in another MORLIK (process $first_pid)" <<<"$second" ||
   fail "the second logger was not refused with the first one's number: $second"

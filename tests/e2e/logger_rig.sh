@@ -23,24 +23,15 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 start_daemon() {
   rigctld -m 1 -T 127.0.0.1 -t "$port" >/dev/null 2>&1 &
   daemon=$!
-  local i
-  for i in $(seq 1 50); do
-    rigctl -m 2 -r "127.0.0.1:$port" f >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
+  poll 30 rig_answers && return 0
   echo "FAIL: rigctld does not answer on port $port"
   exit 1
 }
+rig_answers() { rigctl -m 2 -r "127.0.0.1:$port" f >/dev/null 2>&1; }
 dial() { rigctl -m 2 -r "127.0.0.1:$port" "$@" || fail "rigctl $* failed"; }
 # The entry line (row 10, the log window's first row) shows band and mode.
-entry_line_shows() { # band mode
-  local i
-  for i in $(seq 1 50); do
-    screen | sed -n 10p | grep -qE "^.  +1 +$1 +[0-9 ]+ +[0-9 ]+ +$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+entry_line_is() { screen | sed -n 10p | grep -qE "^.  +1 +$1 +[0-9 ]+ +[0-9 ]+ +$2"; }
+entry_line_shows() { wait_until 30 entry_line_is "$@"; } # band mode
 
 cd "$work" || exit 1
 start_daemon
@@ -76,10 +67,8 @@ wait_for "RIG  off line" || fail "the frequency cells do not say off line"
 start_daemon
 dial F 21030000
 wait_for "RIG  21030.00 kHz" || fail "no reconnect after the daemon came back"
-for i in $(seq 1 50); do
-  screen | sed -n 11p | grep -qE "^.  +2 +15 " && break
-  sleep 0.1
-done
+second_on_15() { screen | sed -n 11p | grep -qE "^.  +2 +15 "; }
+wait_until 30 second_on_15
 screen | sed -n 11p | grep -qE "^.  +2 +15 " || fail "the band did not follow the radio to 15 m after the reconnect"
 screen | sed -n 10p | grep -qE "^.  +1 +[0-9]{4} PA1AA +40 " || fail "the logged QSO changed"
 

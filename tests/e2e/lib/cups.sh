@@ -4,12 +4,16 @@
 #   start_cups DIR QUEUE OUTFILE   (exports CUPS_SERVER; fails when it cannot)
 #   stop_cups
 # The clients (lp, lpstat, lpadmin) find the server through CUPS_SERVER.
+# Needs pane.sh's poll (setup.sh sources it).
 
 cups_dir=""
 cups_pid=""
 
+# The server in folder $1 is up and answers.
+cups_answers() { [ -S "$1/cups.sock" ] && lpstat -r >/dev/null 2>&1; }
+
 start_cups() {
-  local dir=$1 queue=$2 out=$3 i
+  local dir=$1 queue=$2 out=$3
   local cupsd
   cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
   [ -x "$cupsd" ] || { echo "FAIL: cupsd is not installed (scripts/install-deps.sh installs it)"; return 1; }
@@ -64,10 +68,7 @@ CONF
   "$cupsd" -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >"$dir/log/stdout" 2>&1 &
   cups_pid=$!
   export CUPS_SERVER=$dir/cups.sock
-  for i in $(seq 1 300); do
-    [ -S "$dir/cups.sock" ] && lpstat -r >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  poll 30 cups_answers "$dir"
   lpstat -r >/dev/null 2>&1 || { echo "FAIL: the private cupsd did not start"; cat "$dir/log/error_log" 2>/dev/null; return 1; }
   lpadmin -p "$queue" -E -v "tofile:$out" || { echo "FAIL: lpadmin could not make the queue $queue"; return 1; }
 }
