@@ -89,8 +89,7 @@ start_on_disk() {
   close_start
 }
 
-tm new-session -d -x 80 -y 25 "sleep 600" \; set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 \; set -s extended-keys on || fail "could not start tmux"
+start_pane "sleep 600"
 
 count=0
 # --- a full disk while a QSO is typed, then space freed ------------------------------
@@ -108,7 +107,7 @@ for t in $(seq 1 "$trials"); do
   wait_for "Reason: the disk is full." || fail "trial $t: the box does not say the disk is full"
   expect_log "$disk/TEST.LOG" $(old_calls 74)
   tm send-keys Enter  # tried again: still full, the box stays
-  sleep 0.3
+  wait_idle || fail "trial $t: the logger does not come back from trying again"
   wait_for "QSO 75 is not on disk" || fail "trial $t: Enter on a full disk closed the box"
   tm send-keys Escape
   wait_gone "QSO NOT ON DISK" || fail "trial $t: Esc does not close the box"
@@ -295,10 +294,7 @@ for kind in symbolic hard; do
   pid=$(logger_pid) || fail "$kind links: no logger in folder a"
   tm new-session -d -s second -x 80 -y 25 "cd $(printf '%q' "$work/b") && $(printf '%q' "$bin") test; echo EXIT-\$?; sleep 600" \; \
     set -g default-terminal tmux-256color || fail "could not start the second pane"
-  for _ in $(seq 1 300); do
-    tm capture-pane -p -t second | grep -q EXIT- && break
-    sleep 0.1
-  done
+  pane=second wait_for EXIT-
   second=$(tm capture-pane -p -t second)
   echo "$second" | grep -qF "Contest TEST is open in another MORLIK (process $pid)" ||
     fail "$kind links: the second logger on the linked log was not refused: $second"

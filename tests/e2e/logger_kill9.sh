@@ -58,8 +58,7 @@ open(model_file, 'w').write(''.join(c + '\n' for c in model))
 PY
 }
 
-tm new-session -d -x 80 -y 25 "sleep 600" \; set -g default-terminal tmux-256color \; set -g status off \; \
-  set -s escape-time 10 \; set -s extended-keys on || fail "could not start tmux"
+start_pane "sleep 600"
 
 qsos=0 edits=0 quits=0 cut=0
 for t in $(seq 1 "$trials"); do
@@ -87,11 +86,9 @@ for t in $(seq 1 "$trials"); do
     edits=$((edits + 1))
     if [ "$wait_done" = 1 ]; then
       # Done once the cursor is back on the entry row below the re-edited line.
-      for _ in $(seq 1 300); do
-        [ "$(tm display -p '#{cursor_y}')" = "$row" ] && screen | grep -qF "$new" && break
-        sleep 0.1
-      done
-      [ "$(tm display -p '#{cursor_y}')" = "$row" ] || fail "trial $t: Down did not come back to the entry row"
+      edited() { cursor_on "$row" && screen | grep -qF "$new"; }
+      wait_until 30 edited
+      cursor_on "$row" || fail "trial $t: Down did not come back to the entry row"
       pending="edit $((n - 1)) $new $new"
     fi
   elif [ "$choice" -lt 9 ]; then
@@ -114,10 +111,7 @@ for t in $(seq 1 "$trials"); do
   [ "$wait_done" = 1 ] || cut=$((cut + 1))
   sleep "0.$(printf '%03d' $((RANDOM % 400)))"
   kill -KILL "$pid" 2>/dev/null
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  wait_until 30 none_running "$pid"
 done
 out=$(check_log) || { echo "FAIL (after the last trial): $out"; exit 1; }
 echo "PASS: $trials trials ($qsos QSOs, $edits re-edits, $quits quits; $cut killed before the screen showed the step done), 0 lost, 0 torn, $(wc -l < "$model") QSOs in the log"

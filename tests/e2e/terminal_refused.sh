@@ -15,7 +15,7 @@ qsl=$(dirname "$bin")/morlik-qsl
 
 cd "$work" || exit 1
 mkdir run
-tm new-session -d -x 80 -y 25 "sleep 60" \; set -g status off \; set -s escape-time 10 || fail "could not start tmux"
+start_pane "sleep 60"
 
 for prog in "$bin" "$qsl"; do
   tm respawn-pane -k "cd $(printf '%q' "$work/run") && env TERM=dumb $(printf '%q' "$prog") TEST; echo EXIT-\$?; sleep 60"
@@ -36,7 +36,7 @@ done
 tm respawn-pane -k "cd $(printf '%q' "$work/run") && env TERM=vt100 $(printf '%q' "$bin"); echo EXIT-\$?; sleep 60"
 wait_for "Enter file name (max. 8 char) :" || fail "the logger does not run on a terminal without colours"
 tm send-keys abc
-sleep 0.2
+wait_for "Enter file name (max. 8 char) : abc" || fail "the typed name does not show"
 tm send-keys Escape
 wait_for "EXIT-1" || fail "Esc at the contest name did not end the logger with exit code 1"
 [ -z "$(ls -A run)" ] || fail "Esc at the contest name left files: $(ls -A run)"
