@@ -37,7 +37,7 @@ wait_for "C O N T E S T   L O G   P R I N T I N G" || fail "PRINTLOG opens no di
 tm send-keys "FT-1000MP" Enter "3 EL YAGI" Enter
 wait_for "Lines  /  page" || fail "no page-length prompt"
 tm send-keys 20 Enter
-sleep 0.3
+wait_for '"20" is no number from 30 to 70' || fail "a page length of 20 is not refused with its reason"
 screen | grep -qF "C O N T E S T   L O G" || fail "a page length of 20 was taken"
 tm send-keys 30 Enter
 wait_for "CONTEST LOG OK -> OUT.FIL !" || fail "PRINTLOG shows no note"
