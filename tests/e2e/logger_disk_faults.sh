@@ -121,7 +121,7 @@ for t in $(seq 1 "$trials"); do
   wait_gone "Quit all the same" || fail "trial $t: N does not leave the quit question"
   rm -f "$disk/FILL"
   qso 77 "PA${t}C" Space nh Enter
-  wait_for "  78 " || fail "trial $t: QSO 77 was not logged after space was freed"
+  wait_entry_line 78 || fail "trial $t: QSO 77 was not logged after space was freed"
   expect_log "$disk/TEST.LOG" $(old_calls 74) "PA${t}A" "PA${t}B" "PA${t}C"
   tm send-keys M-x
   wait_for "Are you sure ?" || fail "trial $t: no plain quit question once everything is on disk"

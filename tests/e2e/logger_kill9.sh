@@ -71,7 +71,7 @@ for t in $(seq 1 "$trials"); do
   leftover=$(find "$work" -maxdepth 1 -name '.~KILL.*' | head -n 1)
   [ -z "$leftover" ] || fail "trial $t: the start left $leftover of an interrupted rewrite"
   n=$(($(wc -l < "$model") + 1))
-  wait_for "$(printf '%4d' "$n")" || fail "trial $t: no entry line for QSO $n"
+  wait_entry_line "$n" || fail "trial $t: no entry line for QSO $n"
   pid=$(pgrep -P "$(tm display -p '#{pane_pid}')" -x morlik) || fail "trial $t: no logger process"
   choice=$((RANDOM % 10))
   wait_done=$((RANDOM % 2))
@@ -97,7 +97,7 @@ for t in $(seq 1 "$trials"); do
     tm send-keys "$call" Space nh Enter
     qsos=$((qsos + 1))
     if [ "$wait_done" = 1 ]; then
-      wait_for "$(printf '%4d' "$((n + 1))")" || fail "trial $t: QSO $n was not completed"
+      wait_entry_line "$((n + 1))" || fail "trial $t: QSO $n was not completed"
       echo "$call" >> "$model"
       pending="none"
     fi

@@ -102,11 +102,16 @@ close_start() {
   close_clock
 }
 
+# The logger: waits for the entry line of QSO N, a row of the log window that
+# begins with the number and no time (a logged QSO's row has its time after
+# one blank). The number alone is no sign: "   2" is also the band " 20".
+wait_entry_line() { wait_match "^║ +$1  "; }
+
 # The logger: one QSO; waits until its number is on the entry line, then types the keys.
 qso() {
   local nr=$1
   shift
-  wait_for "$(printf '%4d' "$nr")" || fail "no entry line for QSO $nr"
+  wait_entry_line "$nr" || fail "no entry line for QSO $nr"
   press "$@"
 }
 
