@@ -240,8 +240,8 @@ void Supervise(Client* c) {
   auto wait = kRestartFirst;
   for (;;) {
     {
-      platform::PiLock guard(c->shared.lock);
       Shared& s = c->shared;
+      platform::PiLock guard(s.lock);
       for (;;) {
         if (s.closing) return;
         if (s.events.link == Link::kUp) wait = kRestartFirst;
