@@ -22,6 +22,7 @@
 #include "logger/commands/statuspanel.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
+#include "logger/keyer/winkeyer.h"
 #include "logger/log/contest.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logfile.h"
@@ -170,7 +171,8 @@ void ResetModules() {
   ResetEntryLine();
   ResetEntryLoop();
   SetCursorPos(1);
-  RemoveKeyer();  // a run that ended in a test leaves it installed
+  winkeyer::Stop();  // a run that ended in a test leaves these going
+  RemoveKeyer();
   ResetKeyer();
   ResetSequencerHooks();
   ResetMemories();

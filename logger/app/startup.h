@@ -22,11 +22,12 @@
 [[noreturn]] void RunLogger(std::vector<std::string> start_notes = {});
 
 // Every module's state back to its start value: the contest parameters and
-// name, the log store (released), the log file's load findings, the entry
-// line and loop, the keyer (removed when installed) and its memories, the
-// tallies, the call database, the command words' settings, the notebook, the
-// printed log's answers, the rig (stopped, no readings) and its frequencies,
-// the station network and the other stations' QSOs, no saving steps at exit,
+// name (its locks given back), the log store (released), the log file's load
+// findings, the log window, the entry line and loop, the keyer (removed when
+// installed, its WinKeyer link ended), its hooks and memories, the tallies,
+// the call database, the command words' settings, the notebook, the printed
+// log's answers, the rig (stopped, no readings) and its frequencies, the
+// station network and the other stations' QSOs, no saving steps at exit,
 // no start notes.
 // The start-up begins with it, and so does every test fixture: a module with
 // state of its own adds its reset here.

@@ -16,6 +16,7 @@
 #include "logger/commands/shortfield.h"
 #include "logger/keyer/keyer.h"
 #include "logger/keyer/memories.h"
+#include "logger/keyer/winkeyer.h"
 #include "logger/log/contest.h"
 #include "logger/log/entryline.h"
 #include "logger/log/logfile.h"
@@ -264,6 +265,7 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
   PrintLogSettings().LinesPerPage = 40;
   KeepStartNotes({"COM2: cannot be opened"});
   InstallKeyer();
+  winkeyer::Start("/nonexistent/ttyWK");  // a link that keeps trying
   static int published = 0;
   SetEntryQsoSource([] { ++published; });
 
@@ -291,6 +293,7 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
       {PrintLogSettings().LinesPerPage == 0, "printed log answers"},
       {StartNotes().empty(), "start notes"},
       {!KeyerInstalled() && UserVector() == 0xFD, "keyer removed, no vector taken"},
+      {!winkeyer::Running(), "WinKeyer link ended"},
       {published == 0, "sequencer hooks"},
   };
   for (const Row& r : rows) EXPECT_TRUE(r.at_start) << r.what;
