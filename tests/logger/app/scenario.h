@@ -5,8 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,8 +74,15 @@ class Logger : public testdir::InTempDir {
   // A log file NAME.LOG of n QSOs logged through the entry line's own steps:
   // calls PA1XA, PA2XA, ..., all NH on 20 m SSB at 10:00 on 1 June 2026, as
   // change(i, qso) leaves QSO i. Every module is back at its start afterwards.
+  // Each completed QSO is flushed to disk, slow for a long log on a busy
+  // machine, so the log is made in a scratch folder in memory when there is
+  // one and copied here.
   using Change = std::function<void(int, entryqso::Qso&)>;
   static void WriteLog(int n, const std::string& name = "TEST.LOG", const Change& change = {}) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::string scratch = "/dev/shm/morlik-log-XXXXXX";
+    const bool in_memory = std::filesystem::is_directory("/dev/shm") && mkdtemp(scratch.data()) != nullptr;
+    if (in_memory) std::filesystem::current_path(scratch);
     ResetModules();
     SetContestName(name.substr(0, name.find('.')));
     SetQsoCapacity(static_cast<std::uint16_t>(std::max(n + 1, static_cast<int>(kMaxQsoCapacity))));
@@ -88,6 +97,12 @@ class Logger : public testdir::InTempDir {
     }
     ReleaseLog();
     ResetModules();
+    if (!in_memory) return;
+    std::filesystem::current_path(here);
+    if (n > 0)
+      std::filesystem::copy_file(std::filesystem::path(scratch) / name, name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(scratch);
   }
   static std::string CallOf(int i) { return "PA" + std::to_string(i) + "XA"; }
 
