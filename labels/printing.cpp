@@ -2,6 +2,7 @@
 #include "labels/printing.h"
 
 #include <array>
+#include <utility>
 
 #include "labels/files.h"
 #include "labels/labelstate.h"
@@ -24,7 +25,7 @@ namespace labels {
 
 namespace {
 
-PrinterStatusSource g_status_source = nullptr;
+PrinterStatusSource g_status_source = printer::BiosPrinterStatus;
 
 constexpr int kTries = 3;
 using namespace colour;
@@ -112,7 +113,9 @@ const LabelDeviceEntry& DeviceInUse() {
 
 std::span<const LabelDeviceEntry> LabelDevices() { return kDevices; }
 
-void SetPrinterStatusSource(PrinterStatusSource source) { g_status_source = source; }
+PrinterStatusSource UsePrinterStatusSource(PrinterStatusSource source) {
+  return std::exchange(g_status_source, source);
+}
 
 void OpenAndClosePrinterDevice() {
   printer::PrinterDevice device;
@@ -128,7 +131,7 @@ void SendSetup() {
 
 bool PrinterReady() {
   const int port = State().PrinterPort;
-  const std::uint8_t status = g_status_source ? g_status_source(port) : printer::BiosPrinterStatus(port);
+  const std::uint8_t status = g_status_source(port);
   if (status == printer::kReady) return true;
   ErrorBox(" Printer error - ");
   return false;

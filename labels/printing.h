@@ -38,9 +38,10 @@ void SendSetup();
 // Ready only when the status byte is exactly 0x90; else the error box.
 bool PrinterReady();
 
-// The printer status source (BIOS 17h function 2); tests plug a simulated
-// printer in here. nullptr: the platform's printers.
+// Where PrinterReady reads the status byte: the platform's printers (BIOS 17h
+// function 02h) unless another source is installed, such as a test's
+// simulated printer. Returns the source installed before.
 using PrinterStatusSource = std::uint8_t (*)(int printer);
-void SetPrinterStatusSource(PrinterStatusSource source);
+PrinterStatusSource UsePrinterStatusSource(PrinterStatusSource source);
 
 }  // namespace labels

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/writeall.h"
 
@@ -31,8 +32,6 @@ struct Printer {
   std::string pending;  // the job being collected
 };
 std::array<Printer, kMaxPrinters> g_printers;
-std::string g_lp = "lp";
-std::string g_lpstat = "lpstat";
 
 constexpr int kLpstatTimeoutMs = 5'000;
 constexpr int kLpTimeoutMs = 60'000;
@@ -43,13 +42,6 @@ Printer* Find(int printer) {
 }
 
 // --- the print service's commands, run without a shell -------------------
-
-struct CommandResult {
-  bool ran = false;  // started and ended by itself within the time
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
 
 // The environment for the commands: C locale, so their texts can be read.
 std::vector<std::string> CommandEnvironment() {
@@ -114,7 +106,7 @@ void Exchange(pid_t pid, int in, int out, int err, std::string_view input, int t
   r->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-CommandResult RunCommand(const std::vector<std::string>& args, std::string_view input, int timeout_ms) {
+CommandResult Spawn(const std::vector<std::string>& args, std::string_view input, int timeout_ms) {
   CommandResult r;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
@@ -157,6 +149,19 @@ CommandResult RunCommand(const std::vector<std::string>& args, std::string_view 
   return r;
 }
 
+class SpawningRunner final : public CommandRunner {
+ public:
+  CommandResult Run(const std::vector<std::string>& args, std::string_view input, int timeout_ms) override {
+    return Spawn(args, input, timeout_ms);
+  }
+};
+SpawningRunner g_system_commands;
+CommandRunner* g_runner = &g_system_commands;
+
+CommandResult RunCommand(const std::vector<std::string>& args, std::string_view input, int timeout_ms) {
+  return g_runner->Run(args, input, timeout_ms);
+}
+
 std::string FirstLine(const std::string& text) {
   const std::size_t end = text.find('\n');
   return text.substr(0, end);
@@ -167,8 +172,8 @@ std::string FirstLine(const std::string& text) {
 bool Contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
 std::uint8_t QueueStatus(const std::string& name) {
-  const CommandResult p = RunCommand({g_lpstat, "-l", "-p", name}, {}, kLpstatTimeoutMs);
-  const CommandResult a = RunCommand({g_lpstat, "-a", name}, {}, kLpstatTimeoutMs);
+  const CommandResult p = RunCommand({"lpstat", "-l", "-p", name}, {}, kLpstatTimeoutMs);
+  const CommandResult a = RunCommand({"lpstat", "-a", name}, {}, kLpstatTimeoutMs);
   if (!p.ran || p.exit_code != 0 || !a.ran || a.exit_code != 0) return kError;
   const bool enabled = Contains(p.out, "printer " + name + " ") && !Contains(p.out, "disabled");
   const bool accepting = Contains(a.out, name + " accepting requests");
@@ -208,7 +213,7 @@ bool SendToFile(const std::string& path, int flags, std::string_view job, std::s
 }
 
 bool SendToQueue(const std::string& name, std::string_view job, std::string* error) {
-  const CommandResult r = RunCommand({g_lp, "-d", name, "-o", "raw"}, job, kLpTimeoutMs);
+  const CommandResult r = RunCommand({"lp", "-d", name, "-o", "raw"}, job, kLpTimeoutMs);
   if (r.ran && r.exit_code == 0) return true;
   std::string why = FirstLine(r.err);
   if (why.empty()) why = r.ran ? "ended with status " + std::to_string(r.exit_code) : "did not finish";
@@ -229,7 +234,7 @@ bool PrintDocument(int printer, std::string_view document, std::string* error) {
     *error = "no print queue";
     return false;
   }
-  const CommandResult r = RunCommand({g_lp, "-d", name}, document, kLpTimeoutMs);
+  const CommandResult r = RunCommand({"lp", "-d", name}, document, kLpTimeoutMs);
   if (r.ran && r.exit_code == 0) return true;
   std::string why = FirstLine(r.err);
   if (why.empty()) why = r.ran ? "ended with status " + std::to_string(r.exit_code) : "did not finish";
@@ -337,9 +342,8 @@ bool PrinterDevice::Close(std::string* error) {
   return EndPrintJob(printer, error);
 }
 
-void SetPrintCommandsForTest(const std::string& lp, const std::string& lpstat) {
-  g_lp = lp;
-  g_lpstat = lpstat;
-}
+CommandRunner& SystemCommands() { return g_system_commands; }
+
+CommandRunner* UseCommandRunner(CommandRunner* runner) { return std::exchange(g_runner, runner); }
 
 }  // namespace printer

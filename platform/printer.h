@@ -70,7 +70,23 @@ std::string QueueName(int printer);
 // a one-line *error, also when printer n is no print queue.
 bool PrintDocument(int printer, std::string_view document, std::string* error);
 
-// Tests: the print service's commands (default "lp" and "lpstat" on PATH).
-void SetPrintCommandsForTest(const std::string& lp, const std::string& lpstat);
+// How the print service's commands (lp, lpstat) are run: the system's runner
+// starts the named program from PATH without a shell, hands it input on
+// stdin, collects its output and ends it after timeout_ms. Another runner,
+// such as a test's own print service, can be installed in its place.
+struct CommandResult {
+  bool ran = false;  // started and ended by itself within the time
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  virtual CommandResult Run(const std::vector<std::string>& args, std::string_view input, int timeout_ms) = 0;
+};
+CommandRunner& SystemCommands();
+// Returns the runner installed before.
+CommandRunner* UseCommandRunner(CommandRunner* runner);
 
 }  // namespace printer

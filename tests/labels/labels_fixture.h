@@ -57,10 +57,8 @@ class Labels : public testdir::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     labels::ResetModules();
-    labels::SetPrinterStatusSource(nullptr);
   }
   void TearDown() override {
-    labels::SetPrinterStatusSource(nullptr);
     labels::ResetModules();
     InTempDir::TearDown();
   }

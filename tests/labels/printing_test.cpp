@@ -6,6 +6,7 @@
 #include "labels/layouts.h"
 #include "platform/sidetone.h"
 #include "tests/labels/labels_fixture.h"
+#include "tests/seam.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(Printing, APrinterThatStaysNotReadyEndsTheProgramAfterThreeTries) {
     SCOPED_TRACE(r.name);
     g_statuses = {r.status, r.status, r.status};
     g_asked = 0;
-    labels::SetPrinterStatusSource(SimulatedStatus);
+    const seam::Installed<labels::UsePrinterStatusSource> printer{SimulatedStatus};
     // Each error box waits for Esc; other keys do not close it.
     Run(3, {key::F(3), key::Code('A'), key::kEnter, key::kEnter, key::Code('y'), key::Code('x'), key::kEsc,
             key::kEsc, key::kEsc});
@@ -108,7 +109,7 @@ TEST_F(Printing, APrinterThatStaysNotReadyEndsTheProgramAfterThreeTries) {
 TEST_F(Printing, APrinterReadyAtTheSecondTryPrints) {
   g_statuses = {0x10, 0x90, 0x90};
   g_asked = 0;
-  labels::SetPrinterStatusSource(SimulatedStatus);
+  const seam::Installed<labels::UsePrinterStatusSource> printer{SimulatedStatus};
   Run(3, {key::F(3), key::Code('A'), key::kEnter, key::kEnter, key::Code('y'), key::kEsc});
   ASSERT_EQ(headless::kScriptEnded, last_.code) << headless::Dump();
   EXPECT_EQ(2, g_asked);
@@ -151,12 +152,7 @@ class Beeps : public Labels {
  protected:
   void SetUp() override {
     Labels::SetUp();
-    sidetone::UseRecorder(true);
     sidetone::ClearRecorded();
-  }
-  void TearDown() override {
-    sidetone::UseRecorder(false);
-    Labels::TearDown();
   }
 };
 

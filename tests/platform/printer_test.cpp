@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/ports.h"
+#include "tests/seam.h"
 
 namespace {
 
@@ -23,18 +24,28 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
+// The print service's commands as scripts in a folder: a command runs the
+// script of its name, started by the system's runner.
+class ScriptedCommands final : public printer::CommandRunner {
+ public:
+  explicit ScriptedCommands(const fs::path& dir) : dir_(dir) {}
+  printer::CommandResult Run(const std::vector<std::string>& args, std::string_view input,
+                             int timeout_ms) override {
+    std::vector<std::string> scripted = args;
+    scripted[0] = (dir_ / args[0]).string();
+    return printer::SystemCommands().Run(scripted, input, timeout_ms);
+  }
+
+ private:
+  fs::path dir_;
+};
+
 // Printers of the port file, with the print service's commands replaced by
 // small scripts that the test writes.
 class Printer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/morlik-printer-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
-  }
   void TearDown() override {
     ports::Release();
-    printer::SetPrintCommandsForTest("lp", "lpstat");
     fs::remove_all(dir_);
   }
   void Configure(const std::string& text) {
@@ -48,17 +59,16 @@ class Printer : public ::testing::Test {
   }
   // A fake lpstat answering -p and -a with the given texts and exit status.
   void FakeLpstat(const std::string& p_text, const std::string& a_text, int status = 0) {
-    const fs::path s = Script("lpstat",
-                              "case \"$*\" in\n"
-                              "  *-p*) printf '%s\\n' '" +
-                                  p_text +
-                                  "' ;;\n"
-                                  "  *-a*) printf '%s\\n' '" +
-                                  a_text +
-                                  "' ;;\n"
-                                  "esac\nexit " +
-                                  std::to_string(status) + "\n");
-    printer::SetPrintCommandsForTest((dir_ / "lp").string(), s.string());
+    Script("lpstat",
+           "case \"$*\" in\n"
+           "  *-p*) printf '%s\\n' '" +
+               p_text +
+               "' ;;\n"
+               "  *-a*) printf '%s\\n' '" +
+               a_text +
+               "' ;;\n"
+               "esac\nexit " +
+               std::to_string(status) + "\n");
   }
   // Sends the set-up bytes through the BIOS and a label through the device, as the label printer does.
   bool PrintLabel(int printer, const std::string& text, std::string* error) {
@@ -69,8 +79,18 @@ class Printer : public ::testing::Test {
     return lpt.Close(error);
   }
 
-  fs::path dir_;
+  static fs::path MakeDir() {
+    char tmpl[] = "/tmp/morlik-printer-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) ADD_FAILURE() << "no temporary folder";
+    return tmpl;
+  }
+
+  fs::path dir_ = MakeDir();
   std::vector<std::string> notes_;
+
+ private:
+  ScriptedCommands commands_{dir_};
+  seam::Installed<printer::UseCommandRunner> installed_{&commands_};
 };
 
 TEST_F(Printer, FilePrinterIsAlwaysReadyAndGetsEachLabelWhole) {
@@ -139,19 +159,18 @@ TEST_F(Printer, QueueStatusFollowsThePrintService) {
     FakeLpstat(r.p, r.a, r.status);
     EXPECT_EQ(r.expected, printer::BiosPrinterStatus(0));
   }
-  printer::SetPrintCommandsForTest("lp", (dir_ / "no-such-lpstat").string());
+  fs::remove(dir_ / "lpstat");
   EXPECT_EQ(0x08, printer::BiosPrinterStatus(0)) << "lpstat missing";
 }
 
 TEST_F(Printer, QueueGetsOneRawJobPerLabelWithoutAShell) {
-  const fs::path lp = Script("lp", "n=$(ls " + dir_.string() +
-                                       " | grep -c '^job')\n"
-                                       "printf '%s\\n' \"$@\" > " +
-                                       dir_.string() +
-                                       "/args\n"
-                                       "cat > " +
-                                       dir_.string() + "/job$n\n");
-  printer::SetPrintCommandsForTest(lp.string(), "lpstat");
+  Script("lp", "n=$(ls " + dir_.string() +
+                   " | grep -c '^job')\n"
+                   "printf '%s\\n' \"$@\" > " +
+                   dir_.string() +
+                   "/args\n"
+                   "cat > " +
+                   dir_.string() + "/job$n\n");
   Configure("PRN2=queue:Epson_LX-300\n");
   std::string error;
   ASSERT_TRUE(PrintLabel(1, "line 1\r\nline 2\r\n", &error)) << error;
