@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
   const std::string_view message = kMessage.substr(0, quick ? 12 : 60);
   std::printf("%s\n", lock ? memlock::LockProcessMemory().c_str() : "memory: not locked (--no-lock)");
   ports::ConfigureFromText("COM1=sim\n", "/dev", 1 << 16);  // the whole message, 2 s idle included
-  sidetone::UseRecorder(true);
+  sidetone::PlayInto(nullptr);                              // the tone only recorded
   ResetKeyer();
   SetKeyPort(kCom1Mcr);
   SelectSerialFamily();

@@ -23,8 +23,7 @@ void SleepMs(double ms) {
 std::vector<double> Measure(int tones, double gap_ms) {
   auto owned = std::make_unique<sound::PacedSink>();
   sound::PacedSink* sink = owned.get();
-  sidetone::UseSink(std::move(owned));
-  sidetone::UseRecorder(false);
+  sidetone::PlayInto(std::move(owned));
   sidetone::ClearRecorded();
   sidetone::Prepare();
   SleepMs(50);  // the device runs, writing silence
@@ -78,6 +77,6 @@ int main(int argc, char** argv) {
               sound::kPeriodFrames * sound::kBufferPeriods * 1000.0 / sound::kRate, sound::kRate);
   Report("On to first sample heard (warm)", Measure(tones, 30));
   if (cold) Report("On to first sample heard (resting)", Measure(3, 6000));
-  sidetone::UseSink(nullptr);
+  sidetone::PlayInto(nullptr);
   return 0;
 }

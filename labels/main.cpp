@@ -9,6 +9,7 @@
 #include "platform/exit.h"
 #include "platform/notes.h"
 #include "platform/ports.h"
+#include "platform/sidetone.h"
 #include "platform/terminal.h"
 #include "toolkit/options.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     return GiveAnswer(*answer);
   SetCommandLine(argc, argv);
   for (const std::string& note : ports::Configure()) notes::Log(note);
+  sidetone::PlayOnSoundDevice();
   if (!terminal::Start("MORLIK-QSL", false)) platform::ExitProgram(1, terminal::StartProblem("morlik-qsl"));
   labels::RunLabels();
 }

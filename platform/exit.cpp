@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/filelock.h"
@@ -24,7 +25,7 @@ namespace platform {
 namespace {
 ExitStep g_save_steps = nullptr;
 ExitStep g_emergency_restore = nullptr;
-bool g_throws = false;
+ProcessEnd g_end = SystemEnd;
 bool g_exiting = false;
 volatile sig_atomic_t g_signal = 0;
 int g_wake_pipe[2] = {-1, -1};
@@ -87,7 +88,18 @@ std::string FitToColumns(std::string_view text, std::size_t width) {
 
 void SetSaveSteps(ExitStep steps) { g_save_steps = steps; }
 void SetEmergencyRestore(ExitStep restore) { g_emergency_restore = restore; }
-void SetExitThrows(bool on) { g_throws = on; }
+
+void SystemEnd(int code, std::string_view message) {
+  if (!message.empty()) {
+    // A long line would wrap in the middle of a word on an 80-column terminal.
+    const std::string lines = FitToColumns(message);
+    std::fprintf(stderr, "%s\n", lines.c_str());
+  }
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+ProcessEnd UseProcessEnd(ProcessEnd end) { return std::exchange(g_end, end); }
 
 void ExitProgram(int code, std::string_view message) {
   if (!g_exiting) {
@@ -96,14 +108,8 @@ void ExitProgram(int code, std::string_view message) {
     g_exiting = false;
   }
   ReleaseFileLocks();
-  if (g_throws) throw ProgramEnded{code, std::string(message)};
-  if (!message.empty()) {
-    // A long line would wrap in the middle of a word on an 80-column terminal.
-    const std::string lines = FitToColumns(message);
-    std::fprintf(stderr, "%s\n", lines.c_str());
-  }
-  std::fflush(nullptr);
-  std::exit(code);
+  g_end(code, message);
+  SystemEnd(code, {});
 }
 
 void InstallSignalHandlers() {
@@ -135,9 +141,8 @@ void CheckSignals() {
   if (g_save_steps) g_save_steps();
   g_exiting = false;
   ReleaseFileLocks();
-  if (g_throws) throw ProgramEnded{128 + signo, "ended by signal"};
-  std::fflush(nullptr);
-  std::exit(128 + signo);
+  g_end(128 + signo, {});
+  SystemEnd(128 + signo, {});
 }
 
 int SignalWakeFd() {

@@ -28,7 +28,7 @@ void SetEmergencyRestore(ExitStep restore);
 constexpr std::size_t kMessageColumns = 80;
 // The text with every line longer than width broken between words (the
 // blank at a break is dropped); a word longer than width is cut. Lines the
-// text already ends stay as they are. ExitProgram prints its message so.
+// text already ends stay as they are. The system's end prints its message so.
 std::string FitToColumns(std::string_view text, std::size_t width = kMessageColumns);
 
 void InstallSignalHandlers();
@@ -41,11 +41,19 @@ int SignalWakeFd();
 // terminal is gone: end of input is a hangup; tests, to simulate a signal).
 void RequestTermination(int signo);
 
-// Tests: ExitProgram throws this instead of ending the process.
+// What ends the process once the machine is released and the file locks are
+// given back: the system's end prints the message (if any) on stderr, fitted
+// to the columns, and exits with the code. Another end can be installed in its place, such as the
+// headless machine's, which throws ProgramEnded so that a test regains
+// control. An end that returns is followed by the system's.
+using ProcessEnd = void (*)(int code, std::string_view message);
+[[noreturn]] void SystemEnd(int code, std::string_view message);
+ProcessEnd UseProcessEnd(ProcessEnd end);  // returns the end installed before
+
+// How a program ended, as the headless machine's end reports it.
 struct ProgramEnded {
   int code;
   std::string message;
 };
-void SetExitThrows(bool on);
 
 }  // namespace platform

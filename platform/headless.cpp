@@ -2,6 +2,7 @@
 // advanced by waits; see headless.h.
 #include "platform/headless.h"
 
+#include <atomic>
 #include <deque>
 
 #include "platform/backend.h"
@@ -14,6 +15,18 @@
 namespace headless {
 
 namespace {
+
+// The fake clock; waits advance it instead of sleeping.
+std::atomic<std::int64_t> g_mono{1'000'000'000};
+std::atomic<std::int64_t> g_utc{0};
+std::int64_t FakeMonotonicNs() { return g_mono.load(); }
+std::int64_t FakeUtcNs() { return g_utc.load(); }
+constexpr sysclock::Clock kFakeClock{FakeMonotonicNs, FakeUtcNs, AdvanceClockNs};
+
+// The end of a run: control goes back to the test (Run).
+void ThrowEnd(int code, std::string_view message) {
+  throw platform::ProgramEnded{code, std::string(message)};
+}
 
 struct ScriptKey {
   key::Code code;
@@ -41,7 +54,7 @@ class HeadlessBackend final : public platform::Backend {
       const std::int64_t now = sysclock::MonotonicNs();
       if (now < due_ns_) {
         if (timeout_ms == 0) return;
-        sysclock::AdvanceFakeNs(due_ns_ - now);
+        AdvanceClockNs(due_ns_ - now);
       }
     } else if (timeout_ms == 0) {
       return;
@@ -62,11 +75,11 @@ HeadlessBackend g_backend;
 }  // namespace
 
 void Start(std::int64_t utc_ns) {
-  sysclock::UseFake(true);
-  sysclock::SetFakeUtcNs(utc_ns);
-  platform::SetExitThrows(true);
+  sysclock::UseClock(&kFakeClock);
+  SetClockUtcNs(utc_ns);
+  platform::UseProcessEnd(ThrowEnd);
   platform::ResetMachine();
-  sidetone::UseRecorder(true);
+  sidetone::PlayInto(nullptr);
   sidetone::ClearRecorded();
   g_backend.script_.clear();
   g_backend.due_ns_ = -1;
@@ -75,7 +88,15 @@ void Start(std::int64_t utc_ns) {
 
 void Stop() {
   platform::SetBackend(nullptr);
-  sysclock::UseFake(false);
+  sysclock::UseClock(sysclock::SystemClock());
+  platform::UseProcessEnd(platform::SystemEnd);
+}
+
+void SetClockUtcNs(std::int64_t utc_ns) { g_utc = utc_ns; }
+
+void AdvanceClockNs(std::int64_t ns) {
+  g_mono += ns;
+  g_utc += ns;
 }
 
 void PressKeys(std::initializer_list<key::Code> keys) {

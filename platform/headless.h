@@ -24,9 +24,14 @@ constexpr int kScriptEnded = -1;
 constexpr std::int64_t kDefaultUtcNs = 1'780'747'200LL * 1'000'000'000;
 
 // Resets the machine (platform::ResetMachine, the speaker's record) and makes
-// the headless backend current, with the fake clock at utc_ns.
+// the headless backend current, with the fake clock at utc_ns, the tone only
+// recorded and an end that throws ProgramEnded.
 void Start(std::int64_t utc_ns = kDefaultUtcNs);
-void Stop();  // back to the real clock and no backend
+void Stop();  // back to the system's clock and end, and no backend
+
+// The fake clock: UTC set, both clocks moved forward (as every wait does).
+void SetClockUtcNs(std::int64_t utc_ns);
+void AdvanceClockNs(std::int64_t ns);
 
 // The key script. A key is handed to the program when it waits for one (one
 // key per wait), so a program that polls (KeyWaiting) sees nothing; a key

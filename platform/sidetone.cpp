@@ -48,7 +48,7 @@ std::atomic<bool> g_idle{false};  // the audio thread sleeps until g_wake change
 std::atomic<std::uint32_t> g_wake{0};
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_running{false};  // an audio thread exists (or is being started)
-std::atomic<bool> g_recorder{false};
+std::atomic<bool> g_played{false};   // a device or a sink plays the tone; else it is only recorded
 std::atomic<bool> g_sound_off{false};
 
 // ---- the record of changes: a preallocated ring, many writers, one reader ----
@@ -148,7 +148,7 @@ void AudioMain(sound::Sink* custom) {
   WaitForTone();
   if (g_stop.load()) return;
   std::unique_ptr<sound::Sink> own;
-  const std::string name = custom != nullptr ? "test sink" : DeviceName();
+  const std::string name = custom != nullptr ? "own sink" : DeviceName();
   if (custom == nullptr) own = sound::MakeAlsaSink(name);
   sound::Sink& sink = custom != nullptr ? *custom : *own;
   sound::ToneSynth synth;
@@ -188,12 +188,12 @@ void AudioMain(sound::Sink* custom) {
   if (open) sink.Close();
 }
 
-// Starts the audio thread unless it runs, the recorder stands in, or sound is
+// Starts the audio thread unless it runs, nothing plays the tone, or sound is
 // switched off. Never waits: a concurrent start or stop simply wins.
 void StartIfNeeded() {
-  if (g_running.load() || g_recorder.load() || g_sound_off.load()) return;
+  if (g_running.load() || !g_played.load() || g_sound_off.load()) return;
   if (!g_life_mu.try_lock()) return;
-  if (!g_running.load() && !g_recorder.load()) {
+  if (!g_running.load() && g_played.load()) {
     if (SoundSwitchedOff()) {
       g_sound_off.store(true);
     } else {
@@ -237,15 +237,18 @@ struct StopAtExit {
   ~StopAtExit() { Shutdown(); }
 } g_stop_at_exit;
 
-void UseRecorder(bool on) {
-  if (on) Shutdown();
-  g_recorder.store(on);
+void PlayOnSoundDevice() {
+  Shutdown();
+  platform::PiLock l(g_life_mu);
+  g_custom_sink.reset();
+  g_played.store(true);
 }
 
-void UseSink(std::unique_ptr<sound::Sink> sink) {
+void PlayInto(std::unique_ptr<sound::Sink> sink) {
   Shutdown();
   platform::PiLock l(g_life_mu);
   g_custom_sink = std::move(sink);
+  g_played.store(g_custom_sink != nullptr);
 }
 
 std::vector<Change> Recorded() {

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace sound {
-class Sink;
-}
+#include "platform/sound_sink.h"
 
 namespace sidetone {
 
@@ -33,21 +31,21 @@ void Shutdown();  // stops the audio thread (exit path); On starts it again
 // sidetone is silent. Empty until the audio thread has tried.
 std::string Note();
 
-// Tests and benchmarks: instead of a sound device, record every change.
-// (Changes are recorded in every mode; the recorder only keeps the device shut.)
+// Where the tone is heard: nowhere until the program's start-up plays it on
+// the sound device, or a sink is handed in (a benchmark's paced sink, a test's
+// own). Nowhere, it is only recorded: no audio thread, no device. Each stops
+// the audio thread first; the next On starts it with the new output.
+void PlayOnSoundDevice();
+void PlayInto(std::unique_ptr<sound::Sink> sink);  // nullptr: nowhere
+
+// Every change, whatever the output: the record that tests and benchmarks read.
 struct Change {
   std::int64_t monotonic_ns;
   int hz;  // 0 = off
 };
-void UseRecorder(bool on);
 constexpr std::size_t kRecordedChanges = 2048;  // the record keeps the newest this many
 std::vector<Change> Recorded();                 // changes of the sounding frequency, in order
 void ClearRecorded();
 int CurrentHz();  // 0 when silent
-
-// Tests and benchmarks: play into this sink instead of the ALSA device (stops
-// the audio thread first; the next On starts it with the sink). nullptr goes
-// back to ALSA.
-void UseSink(std::unique_ptr<sound::Sink> sink);
 
 }  // namespace sidetone

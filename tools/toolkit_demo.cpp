@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/keycodes.h"
+#include "platform/sidetone.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "toolkit/utility.h"
@@ -95,6 +96,7 @@ void MenuPopup() {
 }  // namespace
 
 int main() {
+  sidetone::PlayOnSoundDevice();
   if (!terminal::Start("MORLIK")) {
     std::fprintf(stderr, "toolkit_demo: stdin and stdout must be a terminal\n");
     return 1;

@@ -195,6 +195,7 @@ void StartLogger(int argc, char** argv) {
   SetCommandLine(argc, argv);
   memlock::LockProcessMemory();  // before any other thread starts
   std::vector<std::string> start_notes = ports::Configure();
+  sidetone::PlayOnSoundDevice();
   sidetone::Prepare();
   if (!terminal::Start("MORLIK")) platform::ExitProgram(1, terminal::StartProblem("morlik"));
   timer::SetRealTime(true);

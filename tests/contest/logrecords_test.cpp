@@ -54,7 +54,6 @@ TEST_F(LogRecords, ReadsWholeRecordsInFileOrderUpToTheLimit) {
 }
 
 TEST_F(LogRecords, AMissingFileEndsWithErrorTwo) {
-  platform::SetExitThrows(true);
   const platform::ProgramEnded end =
       headless::Run([] { ReadLogRecords("NONE.LOG", 10, [](auto, const auto&) {}); });
   EXPECT_EQ(2, end.code);

@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)machine;
-  platform::SetExitThrows(true);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream(std::string(kCallDatabaseFile), std::ios::binary | std::ios::trunc) << bytes;
   ResetCallDatabase();

@@ -25,7 +25,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const InFuzzDir in_fuzz_dir("qsllogfuzz");
   headless::Start();
-  platform::SetExitThrows(true);
   InitPopups();
   std::ofstream("FUZZ.LOG", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -20,7 +20,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const InFuzzDir in_fuzz_dir("usrfuzz");
   headless::Start();
-  platform::SetExitThrows(true);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream("FUZZ.USR", std::ios::binary | std::ios::trunc) << bytes;
   labels::ResetState();

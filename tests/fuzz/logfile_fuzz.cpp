@@ -28,7 +28,6 @@ constexpr std::uint16_t kSlots = 40;  // small, so long inputs meet the capacity
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const InFuzzDir in_fuzz_dir("logfuzz");
   headless::Start();
-  platform::SetExitThrows(true);
   SetContestName("FUZZ");
   std::ofstream("FUZZ.LOG", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

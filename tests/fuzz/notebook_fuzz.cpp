@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const InFuzzDir in_dir("notefuzz");
   headless::Start();
   InitPopups();
-  platform::SetExitThrows(true);
   SetContestName("FUZZ");
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::ofstream("FUZZ.NOT", std::ios::binary | std::ios::trunc) << bytes;

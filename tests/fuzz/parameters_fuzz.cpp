@@ -47,7 +47,6 @@ bool SameAsRead(const ContestParameters& a, const ContestParameters& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const InFuzzDir in_fuzz_dir("parfuzz");
   StartMachineOnce();
-  platform::SetExitThrows(true);
   SetContestName("FUZZ");
   std::ofstream("FUZZ.PAR", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

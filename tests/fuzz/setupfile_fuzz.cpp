@@ -33,7 +33,6 @@ bool Same(SetupValues a, SetupValues b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const InFuzzDir in_dir("setupfuzz");
   headless::Start();
-  platform::SetExitThrows(true);
   ResetParameters();
   ResetKeyer();
   ResetMemories();

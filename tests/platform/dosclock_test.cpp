@@ -72,7 +72,7 @@ TEST_F(DosClock, TickArithmeticGivesTheTrueTimeAllDayLong) {
   std::uint32_t previous = 0;
   for (int s = 0; s < 86400; ++s) {
     for (std::int64_t f : fractions) {
-      sysclock::SetFakeUtcNs(kMidnight + s * kSecond + f);
+      headless::SetClockUtcNs(kMidnight + s * kSecond + f);
       const std::uint32_t ticks = BiosTickCount();
       const std::string want = Hms(s);
       if (ClockText(ticks) != want || StampTime(ticks) != want.substr(0, 2) + want.substr(3, 2) ||
@@ -88,7 +88,7 @@ TEST_F(DosClock, TickArithmeticGivesTheTrueTimeAllDayLong) {
 
 TEST_F(DosClock, WholeMinutesGiveTheDivisorsExactly) {
   // 03:07:00 is 3 × 65535 + 7 × 1092 ticks, the time stamp "0307".
-  sysclock::SetFakeUtcNs(kMidnight + (3 * 3600 + 7 * 60) * kSecond);
+  headless::SetClockUtcNs(kMidnight + (3 * 3600 + 7 * 60) * kSecond);
   EXPECT_EQ(3u * 65535 + 7 * 1092, BiosTickCount());
 }
 
@@ -100,7 +100,7 @@ TEST_F(DosClock, SetTimeAndSetDateMoveTheProgramClockOnly) {
   EXPECT_EQ(std::vector<int>({23, 59, 58, 50}), std::vector<int>({h, m, s, hund}));
   EXPECT_EQ("23:59:58", ClockText(BiosTickCount()));
 
-  sysclock::AdvanceFakeNs(2 * kSecond);  // runs on past midnight
+  headless::AdvanceClockNs(2 * kSecond);  // runs on past midnight
   GetTime(h, m, s, hund);
   GetDate(y, mo, d, dow);
   EXPECT_EQ(std::vector<int>({0, 0, 0, 50}), std::vector<int>({h, m, s, hund}));
@@ -111,7 +111,7 @@ TEST_F(DosClock, SetTimeAndSetDateMoveTheProgramClockOnly) {
   GetTime(h, m, s, hund);
   EXPECT_EQ(std::vector<int>({0, 0, 0, 50}), std::vector<int>({h, m, s, hund}));
   ASSERT_TRUE(SetTime(23, 59, 59, 0));
-  sysclock::AdvanceFakeNs(kSecond);
+  headless::AdvanceClockNs(kSecond);
   GetDate(y, mo, d, dow);
   EXPECT_EQ(std::vector<int>({2027, 1, 1, 5}), std::vector<int>({y, mo, d, dow})) << "new year, a Friday";
 

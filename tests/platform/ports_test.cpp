@@ -89,9 +89,9 @@ TEST_F(Ports, SimulatedPortRecordsEveryWriteWithTheMonotonicTime) {
   ASSERT_TRUE(Configure("COM1=sim\nLPT1=sim\n").empty());
   const std::int64_t t0 = sysclock::MonotonicNs();
   PortOut(kCom1, 0x01);
-  sysclock::AdvanceFakeNs(5'000'000);
+  headless::AdvanceClockNs(5'000'000);
   PortOut(kCom1, 0x01);
-  sysclock::AdvanceFakeNs(1'000'000);
+  headless::AdvanceClockNs(1'000'000);
   PortOut(kCom1, 0x00);
   const std::vector<ports::Change> rec = ports::Recorded(kCom1);
   ASSERT_EQ(3u, rec.size());
@@ -287,9 +287,9 @@ TEST_F(Ports, SimFileGetsOneLinePerChangeOnFlushAndAtTheExitPath) {
   ASSERT_TRUE(Configure("COM2=sim:" + file.string() + "\n").empty());
   const std::int64_t t0 = sysclock::MonotonicNs();
   PortOut(kCom2, 0x01);
-  sysclock::AdvanceFakeNs(1000);
+  headless::AdvanceClockNs(1000);
   PortOut(kCom2, 0x01);  // the same value again: no line
-  sysclock::AdvanceFakeNs(1000);
+  headless::AdvanceClockNs(1000);
   PortOut(kCom2, 0x00);
   ports::FlushSimFiles();
   EXPECT_EQ(std::to_string(t0) + " 1\n" + std::to_string(t0 + 2000) + " 0\n", ReadAll(file));
@@ -311,7 +311,7 @@ TEST_F(Ports, RingKeepsTheNewestWrites) {
   const std::size_t total = ports::kSimChanges + 10;
   for (std::size_t i = 0; i < total; ++i) {
     PortOut(kCom1, static_cast<std::uint8_t>(i & 0xFF));
-    sysclock::AdvanceFakeNs(1);
+    headless::AdvanceClockNs(1);
   }
   const std::vector<ports::Change> rec = ports::Recorded(kCom1);
   ASSERT_EQ(ports::kSimChanges, rec.size());

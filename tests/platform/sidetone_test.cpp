@@ -32,15 +32,14 @@ constexpr int kPeriod = sound::kPeriodFrames;
 class Sidetone : public ::testing::Test {
  protected:
   void SetUp() override {
-    sidetone::UseRecorder(true);
+    sidetone::PlayInto(nullptr);
     sidetone::Off();
     sidetone::ClearRecorded();
   }
   void TearDown() override {
     sidetone::Off();
     sidetone::Shutdown();
-    sidetone::UseSink(nullptr);
-    sidetone::UseRecorder(true);
+    sidetone::PlayInto(nullptr);
     unsetenv("MORLIK_SOUND_DEVICE");
     unsetenv("MORLIK_SOUND");
   }
@@ -239,8 +238,7 @@ class SteppedSink : public sound::Sink {
 SteppedSink* UseSteppedSink() {
   auto sink = std::make_unique<SteppedSink>();
   SteppedSink* raw = sink.get();
-  sidetone::UseSink(std::move(sink));
-  sidetone::UseRecorder(false);
+  sidetone::PlayInto(std::move(sink));
   return raw;
 }
 
@@ -308,7 +306,7 @@ TEST_F(Sidetone, PlaysThroughAlsaIntoAFile) {
   const std::string path = TempPath("morlik_sidetone.raw");
   std::remove(path.c_str());
   setenv("MORLIK_SOUND_DEVICE", ("file:'" + path + "',raw").c_str(), 1);
-  sidetone::UseRecorder(false);
+  sidetone::PlayOnSoundDevice();
   sidetone::On(600);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   sidetone::Off();
@@ -333,7 +331,7 @@ TEST_F(Sidetone, PlaysThroughAlsaIntoAFile) {
 
 TEST_F(Sidetone, MissingDeviceIsSilenceWithANote) {
   setenv("MORLIK_SOUND_DEVICE", "morlik_no_such_pcm", 1);
-  sidetone::UseRecorder(false);
+  sidetone::PlayOnSoundDevice();
   sidetone::On(600);
   for (int i = 0; i < 500 && sidetone::Note().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -347,7 +345,7 @@ TEST_F(Sidetone, MissingDeviceIsSilenceWithANote) {
 
 TEST_F(Sidetone, SwitchedOffOpensNothing) {
   setenv("MORLIK_SOUND", "off", 1);
-  sidetone::UseRecorder(false);
+  sidetone::PlayOnSoundDevice();
   sidetone::On(600);
   EXPECT_EQ(600, sidetone::CurrentHz());
   EXPECT_NE(std::string::npos, sidetone::Note().find("MORLIK_SOUND=off"));

@@ -173,7 +173,7 @@ class RealTimeTimer : public Timer {
  protected:
   void SetUp() override {
     Timer::SetUp();
-    sysclock::UseFake(false);  // the thread runs on the real clock
+    sysclock::UseClock(sysclock::SystemClock());  // the thread runs on the real clock
     g_watch = &watch_;
     g_divider = 0;
     g_user_ticks = 0;

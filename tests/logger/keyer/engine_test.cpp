@@ -212,7 +212,7 @@ class QuietTicks : public KeyerEngine {
   // Moves the fake clock to grid point g (0: where the grid starts), or a little after it.
   void ClockToGrid(std::int64_t g, std::int64_t late_ns = 0) {
     const std::int64_t to = g * 5957 * 1'000'000'000LL / 1193182 + late_ns;
-    sysclock::AdvanceFakeNs(to - at_ns_);
+    headless::AdvanceClockNs(to - at_ns_);
     at_ns_ = to;
   }
   static std::int64_t Quiet() {

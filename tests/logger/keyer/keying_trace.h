@@ -27,7 +27,6 @@ class KeyerFixture : public ::testing::Test {
     headless::Start();
     ResetModules();
     ports::ConfigureFromText("COM1=sim\nLPT1=sim\n");
-    sidetone::UseRecorder(true);
     ports::ClearRecorded();
     sidetone::ClearRecorded();
   }

@@ -407,7 +407,7 @@ void CountingExpandMacro() {
 // the call field and queues Ins again and again.
 TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
   headless::Start();
-  sysclock::UseFake(false);
+  sysclock::UseClock(sysclock::SystemClock());
   InitPopups();
   ResetKeyer();
   ResetParameters();
