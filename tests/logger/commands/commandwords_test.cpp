@@ -19,8 +19,8 @@
 #include "platform/headless.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "tests/logger/contestdir.h"
 #include "tests/logger/entryqso.h"
-#include "tests/logger/tempdir.h"
 #include "toolkit/utility.h"
 #include "toolkit/window.h"
 
@@ -32,23 +32,15 @@ constexpr key::Code kAnyKey = 'X';
 
 using R = CommandResult;
 
-class Words : public testdir::InTempDir {
+class Words : public testdir::InContest {
  protected:
-  Words() { port_text_ = "COM1=sim\nCOM2=sim\nLPT1=sim\nLPT2=sim\n"; }
+  Words() : InContest(40) { port_text_ = "COM1=sim\nCOM2=sim\nLPT1=sim\nLPT2=sim\n"; }
   void SetUp() override {
-    InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(40);
-    AllocateLog();
+    InContest::SetUp();
     SetKeyPort(kCom1);
     SelectSerialFamily();
     ports::ClearRecorded();
     SelectLogWindow();
-  }
-  void TearDown() override {
-    ReleaseLog();
-    InTempDir::TearDown();
   }
 
   // Runs the word with the keys given; a word that waits for more keys than

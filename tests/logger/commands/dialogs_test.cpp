@@ -20,25 +20,15 @@
 #include "platform/console.h"
 #include "platform/dosclock.h"
 #include "platform/headless.h"
+#include "tests/logger/contestdir.h"
 #include "tests/logger/entryqso.h"
-#include "tests/logger/tempdir.h"
 #include "toolkit/window.h"
 
 namespace {
 
-class Dialogs : public testdir::InTempDir {
+class Dialogs : public testdir::InContest {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(40);
-    AllocateLog();
-  }
-  void TearDown() override {
-    ReleaseLog();
-    InTempDir::TearDown();
-  }
+  Dialogs() : InContest(40) {}
   // A log of n QSOs logged through the entry line's own steps (PA1AB, PA2AB, ...,
   // CW on 20 m at 12:00), the entry line on the new one at row 8 (or n + 1 when fewer).
   static void LogQsos(int n) {

@@ -13,7 +13,7 @@
 #include "logger/log/logstore.h"
 #include "logger/log/logwindow.h"
 #include "platform/headless.h"
-#include "tests/logger/tempdir.h"
+#include "tests/logger/contestdir.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -35,19 +35,12 @@ NoteRecord MakeNote(std::string_view call, std::string_view prov = "", std::stri
 
 std::string Bytes(const NoteRecord& n) { return std::string(reinterpret_cast<const char*>(&n), sizeof n); }
 
-class Notebook : public testdir::InTempDir {
+class Notebook : public testdir::InContest {
  protected:
+  Notebook() : InContest(40) {}
   void SetUp() override {
-    InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(40);
-    AllocateLog();
+    InContest::SetUp();
     SelectLogWindow();
-  }
-  void TearDown() override {
-    ReleaseLog();
-    InTempDir::TearDown();
   }
   // Opens the notebook with the keys; the run must end by Esc or Ctrl-Enter.
   static void Open(std::initializer_list<key::Code> keys, std::string_view typed_first = {}) {

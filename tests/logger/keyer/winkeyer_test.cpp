@@ -20,8 +20,8 @@
 #include "platform/headless.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "tests/logger/contestdir.h"
 #include "tests/logger/keyer/winkeyer_emulator.h"
-#include "tests/logger/tempdir.h"
 
 namespace {
 
@@ -43,14 +43,11 @@ bool Eventually(const std::function<bool()>& done, int ms = 30000) {
 
 constexpr std::uint16_t kCom1 = 0x3F8 + 4;
 
-class Winkeyer : public testdir::InTempDir {
+class Winkeyer : public testdir::InContest {
  protected:
+  Winkeyer() : InContest(100) {}
   void SetUp() override {
-    testdir::InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(100);
-    AllocateLog();
+    InContest::SetUp();
     InstallMacros();
     Params().StationCall = "PA0XYZ";
     SetDefaultCwMemories();
@@ -73,8 +70,7 @@ class Winkeyer : public testdir::InTempDir {
     winkeyer::Stop();
     keyer_.Close();
     ports::Release();
-    ReleaseLog();
-    testdir::InTempDir::TearDown();
+    InContest::TearDown();
   }
   bool SentEventually(const std::string& text) {
     return Eventually([&] { return keyer_.SentText() == text && !textkeyer::Sending(); });

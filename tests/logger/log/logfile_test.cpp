@@ -16,7 +16,7 @@
 #include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
-#include "tests/logger/tempdir.h"
+#include "tests/logger/contestdir.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -42,19 +42,9 @@ std::string RecordBytes(const QsoRecord& r) {
   return std::string(b.begin(), b.end());
 }
 
-class LogFile : public testdir::InTempDir {
+class LogFile : public testdir::InContest {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    ResetModules();
-    SetContestName("TEST");
-    SetQsoCapacity(20);
-    AllocateLog();
-  }
-  void TearDown() override {
-    ReleaseLog();
-    InTempDir::TearDown();
-  }
+  LogFile() : InContest(20) {}
   // A file of n records, QSO k worked with call "PA<k>XX".
   static std::string FileOf(int n) {
     std::string bytes;
