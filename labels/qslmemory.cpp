@@ -81,12 +81,8 @@ void LoadRememberedLabels() {
   const std::string name = QsmFileName();
   if (s.LogFile.empty() || !FileExists(name)) return;
   // In one go; lines end with CR LF, LF or CR, and a Ctrl-Z ends the text.
-  platform::SharedFile file;
   std::string bytes;
-  std::optional<FileFailure> failed = file.OpenForReading(name);
-  if (!failed) failed = file.ReadAll(bytes);
-  file.Close();
-  if (failed) {
+  if (const std::optional<FileFailure> failed = platform::SharedFile::ReadWhole(name, bytes)) {
     FileErrorBox(name, *failed, "the earlier labels are not shown");
     return;
   }

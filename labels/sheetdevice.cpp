@@ -76,12 +76,8 @@ std::optional<sheet::QueueContents> ReadQueueFile(std::string_view consequence) 
   sheet::QueueContents none;
   none.state = sheet::QueueState::kWhole;
   if (!FileExists(name)) return none;
-  platform::SharedFile file;
   std::string bytes;
-  std::optional<FileFailure> failed = file.OpenForReading(name);
-  if (!failed) failed = file.ReadAll(bytes);
-  file.Close();
-  if (failed) {
+  if (const std::optional<FileFailure> failed = platform::SharedFile::ReadWhole(name, bytes)) {
     FileErrorBox(name, *failed, consequence);
     return std::nullopt;
   }

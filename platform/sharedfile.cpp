@@ -64,6 +64,13 @@ std::optional<FileFailure> SharedFile::OpenForReading(std::string_view name, Sou
   return Lock(false);
 }
 
+std::optional<FileFailure> SharedFile::ReadWhole(std::string_view name, std::string& bytes, SourceLoc where) {
+  SharedFile file;
+  std::optional<FileFailure> failed = file.OpenForReading(name, where);
+  if (!failed) failed = file.ReadAll(bytes);
+  return failed;
+}
+
 std::optional<FileFailure> SharedFile::Lock(bool exclusive) {
   for (int waited = 0;; waited += kLockStepMs) {
     if (flock(Fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return std::nullopt;

@@ -42,6 +42,9 @@ class SharedFile {
   // count bytes from offset (fewer at the end of the file), read in one go.
   std::optional<FileFailure> Read(std::uint64_t offset, std::size_t count, std::string& bytes);
   std::optional<FileFailure> ReadAll(std::string& bytes) { return Read(0, Size(), bytes); }
+  // An existing file opened for reading, read whole and closed again.
+  static std::optional<FileFailure> ReadWhole(std::string_view name, std::string& bytes,
+                                              SourceLoc where = SourceLoc::current());
   // Replaces the bytes from offset (at most Size()) to the end by bytes and
   // flushes them to disk; on a failure the file is as it was before.
   std::optional<FileFailure> ReplaceTail(std::uint64_t offset, std::string_view bytes);
