@@ -2,7 +2,6 @@
 #include "labels/sheet.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "tests/labels/pdftools.h"
+#include "tests/tempfolder.h"
 
 namespace {
 
@@ -31,20 +31,15 @@ std::vector<std::string> Label(const std::string& call, int nr) {
           "PA0MOR  op. DEMO"};
 }
 
-class Sheet : public ::testing::Test {
+class Sheet : public testdir::InTempFolder {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "morlik-sheet-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    InTempFolder::SetUp();
     sheet::ClearQueue();
   }
   void TearDown() override {
     sheet::ClearQueue();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    InTempFolder::TearDown();
   }
   // The text inside cell's box on a page, a point inside its edges.
   std::string CellText(const sheet::Sheet& s, int page, int cell) {
@@ -54,7 +49,6 @@ class Sheet : public ::testing::Test {
   std::size_t FilesInFolder() {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
   }
-  std::filesystem::path old_, dir_;
 };
 
 TEST_F(Sheet, LabelsFillTheCellsRowByRowFromTheStartCell) {

@@ -12,52 +12,20 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/headless.h"
+#include "tests/tempfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test works in a fresh directory of its own, made current for the test.
-class DosFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless::Start();
-    char dir[] = "/tmp/morlik-dosfile-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    dir_ = dir;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-    headless::Stop();
-  }
+using testdir::Names;
+using testdir::ReadBytes;
+using testdir::WriteBytes;
 
-  static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  // Every name in the directory, hidden ones included, sorted.
-  static std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_, old_cwd_;
-};
+class DosFile : public testdir::InTempFolder {};
 
 // Runs body in a forked child (so it may crash or hit resource limits) and
 // returns its exit status; what the child writes to `out` comes back in `message`.
@@ -90,7 +58,7 @@ TEST_F(DosFile, TextRoundTripWithCrLfAndShortFile) {
   f.WriteLine("34");
   f.WriteLine();
   f.Close();
-  EXPECT_EQ("PA3ABC\r\n1234\r\n\r\n", Get("DEMO.PAR"));
+  EXPECT_EQ("PA3ABC\r\n1234\r\n\r\n", ReadBytes("DEMO.PAR"));
 
   f.OpenRead("DEMO.PAR");
   EXPECT_EQ("PA3ABC", f.ReadLine());
@@ -124,7 +92,7 @@ TEST_F(DosFile, ReadingTakesEveryLineEndAndCtrlZ) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
-    Put("T.TXT", r.bytes);
+    WriteBytes("T.TXT", r.bytes);
     TextFile f;
     f.OpenRead("T.TXT");
     std::vector<std::string> got;
@@ -148,7 +116,7 @@ TEST_F(DosFile, ReadNumberTakesTheNumberAndSkipsTheRest) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
     const bool has_next = r.line.back() == '\n';
-    Put("N.TXT", r.line + (has_next ? "NEXT\r\n" : ""));
+    WriteBytes("N.TXT", r.line + (has_next ? "NEXT\r\n" : ""));
     TextFile f;
     f.OpenRead("N.TXT");
     EXPECT_EQ(r.value, f.ReadNumber());
@@ -174,7 +142,7 @@ TEST_F(DosFile, LineThatIsNoNumberIsError106AndEndOfFileIs100) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
-    Put("N.TXT", r.bytes);
+    WriteBytes("N.TXT", r.bytes);
     const auto end = headless::Run([] {
       TextFile f;
       f.OpenRead("N.TXT");
@@ -192,7 +160,7 @@ TEST_F(DosFile, RecordFileSeekReadWriteAndSize) {
   for (char c : {'a', 'b', 'c'}) f.Write(rec(c).data());
   EXPECT_EQ(3u, f.Size());
   f.Close();
-  EXPECT_EQ(rec('a') + rec('b') + rec('c'), Get("C.LOG"));
+  EXPECT_EQ(rec('a') + rec('b') + rec('c'), ReadBytes("C.LOG"));
 
   f.OpenUpdate("C.LOG");
   f.Seek(1);
@@ -209,7 +177,7 @@ TEST_F(DosFile, RecordFileSeekReadWriteAndSize) {
   EXPECT_EQ(4u, f.Size());
   EXPECT_TRUE(f.Eof());
   f.Close();
-  EXPECT_EQ(4u * 55, Get("C.LOG").size());
+  EXPECT_EQ(4u * 55, ReadBytes("C.LOG").size());
 
   const auto end = headless::Run([&] {
     f.OpenRead("C.LOG");
@@ -220,7 +188,7 @@ TEST_F(DosFile, RecordFileSeekReadWriteAndSize) {
 }
 
 TEST_F(DosFile, PartialLastRecordDoesNotCount) {
-  Put("P.LOG", std::string(55 * 2 + 10, 'x'));
+  WriteBytes("P.LOG", std::string(55 * 2 + 10, 'x'));
   RecordFile f(55);
   f.OpenRead("P.LOG");
   EXPECT_EQ(2u, f.Size());
@@ -264,7 +232,7 @@ TEST_F(DosFile, MissingFileIsError2WithNameAndCallerPosition) {
 }
 
 TEST_F(DosFile, NamesMatchLikeDosAndNewFilesAreUpperCase) {
-  Put("demo.par", "OLD\r\n");
+  WriteBytes("demo.par", "OLD\r\n");
   EXPECT_TRUE(FileExists("DEMO.PAR"));
   EXPECT_TRUE(FileExists("Demo.Par"));
   EXPECT_FALSE(FileExists("DEMO.LOG"));
@@ -279,9 +247,9 @@ TEST_F(DosFile, NamesMatchLikeDosAndNewFilesAreUpperCase) {
   f.Create("new.set");
   f.Close();
   EXPECT_EQ((std::vector<std::string>{"NEW.SET", "demo.par"}), Names());
-  EXPECT_EQ("NEW\r\n", Get("demo.par"));
+  EXPECT_EQ("NEW\r\n", ReadBytes("demo.par"));
 
-  Put("DEMO.PAR", "EXACT\r\n");  // an exact match wins over the other spelling
+  WriteBytes("DEMO.PAR", "EXACT\r\n");  // an exact match wins over the other spelling
   f.OpenRead("DEMO.PAR");
   EXPECT_EQ("EXACT", f.ReadLine());
   f.Close();
@@ -319,7 +287,7 @@ TEST_F(DosFile, PathsAreRefusedWithError3) {
 }
 
 TEST_F(DosFile, WrongDirectionAndClosedFileAreErrors) {
-  Put("A.TXT", "x\r\n");
+  WriteBytes("A.TXT", "x\r\n");
   struct Row {
     std::function<void()> op;
     int code;
@@ -361,11 +329,11 @@ TEST_F(DosFile, WrongDirectionAndClosedFileAreErrors) {
     SCOPED_TRACE(r.why);
     EXPECT_EQ(r.code, headless::Run(r.op).code);
   }
-  EXPECT_EQ("x\r\n", Get("A.TXT"));
+  EXPECT_EQ("x\r\n", ReadBytes("A.TXT"));
 }
 
 TEST_F(DosFile, AppendWritesAtTheEndAndDropsCtrlZ) {
-  Put("L.QSL", "A\r\n\x1a");
+  WriteBytes("L.QSL", "A\r\n\x1a");
   TextFile f;
   f.Append("l.qsl");
   f.WriteLine("B");
@@ -373,12 +341,12 @@ TEST_F(DosFile, AppendWritesAtTheEndAndDropsCtrlZ) {
   f.Append("L.QSL");
   f.WriteLine("C");
   f.Close();
-  EXPECT_EQ("A\r\nB\r\nC\r\n", Get("L.QSL"));
+  EXPECT_EQ("A\r\nB\r\nC\r\n", ReadBytes("L.QSL"));
 }
 
 TEST_F(DosFile, CrashBeforeCloseLeavesTheOldFileWhole) {
   const std::string old_bytes = "OLD CONTENTS\r\n";
-  Put("DEMO.LOG", old_bytes);
+  WriteBytes("DEMO.LOG", old_bytes);
   const int status = InChild([](int) {
     TextFile f;
     f.Create("DEMO.LOG");
@@ -386,7 +354,7 @@ TEST_F(DosFile, CrashBeforeCloseLeavesTheOldFileWhole) {
     _exit(7);                                                               // dies before Close
   });
   EXPECT_EQ(7, status);
-  EXPECT_EQ(old_bytes, Get("DEMO.LOG"));
+  EXPECT_EQ(old_bytes, ReadBytes("DEMO.LOG"));
   for (const std::string& n : Names()) EXPECT_TRUE(n == "DEMO.LOG" || n.starts_with(".~")) << n;
 
   {  // an object dropped without Close abandons the rewrite and removes its temporary file
@@ -394,14 +362,14 @@ TEST_F(DosFile, CrashBeforeCloseLeavesTheOldFileWhole) {
     r.Create("DEMO.LOG");
     r.Write("abcd");
   }
-  EXPECT_EQ(old_bytes, Get("DEMO.LOG"));
+  EXPECT_EQ(old_bytes, ReadBytes("DEMO.LOG"));
   fs::remove(dir_ / Names().front());  // the crashed child's leftover
   EXPECT_EQ(std::vector<std::string>{"DEMO.LOG"}, Names());
 }
 
 TEST_F(DosFile, WriteFailureIsError101AndLeavesTheOldFile) {
   const std::string old_bytes = std::string(100, 'o');
-  Put("BIG.LOG", old_bytes);
+  WriteBytes("BIG.LOG", old_bytes);
   const auto big_write = [](auto write_all) {
     return [write_all](int out) {
       rlimit lim{4096, 4096};
@@ -441,7 +409,7 @@ TEST_F(DosFile, WriteFailureIsError101AndLeavesTheOldFile) {
               message.find("Runtime error 101 (Disk write error) during write of \"BIG.LOG\": "
                            "File too large, at tests/platform/dosfile_test.cpp:"))
         << message;
-    EXPECT_EQ(old_bytes, Get("BIG.LOG"));
+    EXPECT_EQ(old_bytes, ReadBytes("BIG.LOG"));
     EXPECT_EQ(std::vector<std::string>{"BIG.LOG"}, Names()) << "temporary file removed";
   }
 
@@ -451,17 +419,17 @@ TEST_F(DosFile, WriteFailureIsError101AndLeavesTheOldFile) {
                            WriteRecordDurably("BIG.LOG", 100, rec.data(), rec.size());
                          }),
                          &message));
-  EXPECT_EQ(old_bytes, Get("BIG.LOG"));
+  EXPECT_EQ(old_bytes, ReadBytes("BIG.LOG"));
 }
 
 TEST_F(DosFile, DurableRecordWriteCreatesThenOverwritesInPlace) {
   const std::string a(55, 'a'), b(55, 'b');
   WriteRecordDurably("contest.log", 0, a.data(), a.size());
   EXPECT_EQ(std::vector<std::string>{"CONTEST.LOG"}, Names());
-  EXPECT_EQ(a, Get("CONTEST.LOG"));
+  EXPECT_EQ(a, ReadBytes("CONTEST.LOG"));
   for (std::uint32_t n = 1; n < 10; ++n) WriteRecordDurably("CONTEST.LOG", n, a.data(), a.size());
   WriteRecordDurably("CONTEST.LOG", 2, b.data(), b.size());
-  const std::string file = Get("CONTEST.LOG");
+  const std::string file = ReadBytes("CONTEST.LOG");
   ASSERT_EQ(550u, file.size());
   EXPECT_EQ(b, file.substr(110, 55));
   EXPECT_EQ(std::string(110, 'a'), file.substr(0, 110));
@@ -471,7 +439,7 @@ TEST_F(DosFile, DurableRecordWriteCreatesThenOverwritesInPlace) {
 TEST_F(DosFile, FindFirstAndNextMatchLikeDosInNameOrder) {
   for (const char* n :
        {"TEST.PAR", "demo.par", "CONTEST.LOG", "NOEXT", "A.B.PAR", "README.TXT", ".HIDDEN.PAR"})
-    Put(n, "x");
+    WriteBytes(n, "x");
   fs::create_directory("SUB.PAR");
   {
     TextFile pending;  // a rewrite not yet committed is not found

@@ -15,51 +15,33 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/dosfile.h"
 #include "platform/filelock.h"
 #include "platform/headless.h"
+#include "tests/tempfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileSafety : public ::testing::Test {
+using testdir::Names;
+using testdir::ReadBytes;
+using testdir::WriteBytes;
+
+class FileSafety : public testdir::InTempFolder {
  protected:
   void SetUp() override {
-    headless::Start();
-    char dir[] = "/tmp/morlik-filesafety-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    dir_ = dir;
+    InTempFolder::SetUp();
     fs::permissions(dir_, fs::perms::all);  // an unprivileged child may work in it
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
+    // What a test made unreadable is made removable again.
     for (const auto& e : fs::recursive_directory_iterator(dir_))
       if (e.is_directory() && !e.is_symlink())
         fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-    headless::Stop();
+    InTempFolder::TearDown();
   }
-  static void Put(const fs::path& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Get(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static std::vector<std::string> Names(const fs::path& folder = ".") {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path dir_, old_cwd_;
 };
 
 // Runs body in a forked child as an unprivileged user (file permissions do
@@ -117,7 +99,7 @@ void Say(int out, const std::string& text) {
 
 TEST_F(FileSafety, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
   fs::create_directories("usb/contest");
-  Put("usb/contest/REAL.LOG", std::string(110, 'o'));
+  WriteBytes("usb/contest/REAL.LOG", std::string(110, 'o'));
   fs::create_symlink("usb/contest/REAL.LOG", "HOP.LOG");
   fs::create_symlink("HOP.LOG", "TEST.LOG");  // a link to a link
   const std::string rec(55, 'n');
@@ -128,19 +110,19 @@ TEST_F(FileSafety, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
   f.Close();
   EXPECT_TRUE(fs::is_symlink("TEST.LOG"));
   EXPECT_TRUE(fs::is_symlink("HOP.LOG"));
-  EXPECT_EQ(rec, Get("usb/contest/REAL.LOG"));
+  EXPECT_EQ(rec, ReadBytes("usb/contest/REAL.LOG"));
   EXPECT_EQ(std::vector<std::string>{"REAL.LOG"}, Names("usb/contest")) << "no temporary file left there";
   EXPECT_EQ((std::vector<std::string>{"HOP.LOG", "TEST.LOG", "usb"}), Names());
 
   WriteRecordDurably("TEST.LOG", 1, rec.data(), rec.size());  // the one-QSO write follows it too
-  EXPECT_EQ(rec + rec, Get("usb/contest/REAL.LOG"));
+  EXPECT_EQ(rec + rec, ReadBytes("usb/contest/REAL.LOG"));
 
   TextFile t;  // a text rewrite, with the target's permissions kept
   fs::permissions("usb/contest/REAL.LOG", fs::perms::owner_read | fs::perms::owner_write);
   t.Create("TEST.LOG");
   t.WriteLine("X");
   t.Close();
-  EXPECT_EQ("X\r\n", Get("usb/contest/REAL.LOG"));
+  EXPECT_EQ("X\r\n", ReadBytes("usb/contest/REAL.LOG"));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
             fs::status("usb/contest/REAL.LOG").permissions() & fs::perms::all);
   EXPECT_TRUE(fs::is_symlink("TEST.LOG"));
@@ -153,7 +135,7 @@ TEST_F(FileSafety, ALinkToNothingIsWrittenOnlyWhenItsFolderIsThere) {
   t.Create("NEW.PAR");
   t.WriteLine("1");
   t.Close();
-  EXPECT_EQ("1\r\n", Get("stick/NEW.PAR"));
+  EXPECT_EQ("1\r\n", ReadBytes("stick/NEW.PAR"));
   EXPECT_TRUE(fs::is_symlink("NEW.PAR"));
 
   fs::create_symlink("gone/TEST.PAR", "TEST.PAR");  // an unmounted stick's folder
@@ -244,9 +226,9 @@ TEST_F(FileSafety, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   std::string report;
   const int status = InChildWithReport(
       [&](int out) {
-        Put("T.LOG", old);
-        Put("T.FRQ", "1 2\r\n");
-        Put("T.TXT", "kept\r\n");
+        WriteBytes("T.LOG", old);
+        WriteBytes("T.FRQ", "1 2\r\n");
+        WriteBytes("T.TXT", "kept\r\n");
         rlimit limit{55 * 3 + 20, 55 * 3 + 20};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
         const auto say = [&](const char* what, const std::optional<FileFailure>& f) {
@@ -271,9 +253,9 @@ TEST_F(FileSafety, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
       "text append:the file size limit is reached/write\n"
       "replace:the file size limit is reached/write\n",
       report);
-  EXPECT_EQ(old.substr(0, 55) + rec + old.substr(110), Get("T.LOG"));
-  EXPECT_EQ("1 2\r\n", Get("T.FRQ"));
-  EXPECT_EQ("kept\r\n", Get("T.TXT"));
+  EXPECT_EQ(old.substr(0, 55) + rec + old.substr(110), ReadBytes("T.LOG"));
+  EXPECT_EQ("1 2\r\n", ReadBytes("T.FRQ"));
+  EXPECT_EQ("kept\r\n", ReadBytes("T.TXT"));
   EXPECT_EQ((std::vector<std::string>{"T.FRQ", "T.LOG", "T.TXT"}), Names()) << "no temporary is left";
 }
 
@@ -301,7 +283,7 @@ TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
        "it is a link to a file that does not exist"},
       {"a read-only file",
        [] {
-         Put("f/R.LOG", "x");
+         WriteBytes("f/R.LOG", "x");
          fs::permissions("f/R.LOG", fs::perms::owner_read | fs::perms::others_read);
        },
        "R.LOG", "Permission denied"},
@@ -313,7 +295,7 @@ TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
        "NEW.LOG", "no file can be made in its folder (Permission denied)"},
       {"a file in a read-only folder",
        [&] {
-         Put("f/OLD.LOG", "x");
+         WriteBytes("f/OLD.LOG", "x");
          fs::permissions("f/OLD.LOG", fs::perms::all);
          folder(fs::perms::all & ~fs::perms::owner_write & ~fs::perms::group_write &
                 ~fs::perms::others_write);
@@ -322,7 +304,7 @@ TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
       {"a link into a read-only folder",
        [] {
          fs::create_directory("ro");
-         Put("ro/T.LOG", "x");
+         WriteBytes("ro/T.LOG", "x");
          fs::permissions("ro/T.LOG", fs::perms::all);
          fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
@@ -360,7 +342,7 @@ TEST_F(FileSafety, WriteProblemNamesEveryKindOfUnwritableFile) {
 
 TEST_F(FileSafety, OnlyTheContestsOwnLeftoversAreRemoved) {
   // A real leftover: a rewrite that died before its Close.
-  Put("VARN.LOG", "old");
+  WriteBytes("VARN.LOG", "old");
   const pid_t pid = fork();
   if (pid == 0) {
     TextFile t;
@@ -374,8 +356,9 @@ TEST_F(FileSafety, OnlyTheContestsOwnLeftoversAreRemoved) {
                                          ".~VARN.LONGEXT.AB12CD", ".~VARN2.LOG.AB12CD", "VARN.LOG",
                                          "VARN.PAR.AB12CD"};
   for (const std::string& n : kept)
-    if (n != "VARN.LOG") Put(n, "x");
-  Put(".~varn.par.ZZZZZZ", "x");  // the file's own spelling, as a rewrite of an existing lower-case file
+    if (n != "VARN.LOG") WriteBytes(n, "x");
+  WriteBytes(".~varn.par.ZZZZZZ",
+             "x");  // the file's own spelling, as a rewrite of an existing lower-case file
   fs::create_directory(".~VARN.NOT.AAAAAA");
   fs::create_symlink("VARN.LOG", ".~VARN.ADI.BBBBBB");
 
@@ -385,20 +368,20 @@ TEST_F(FileSafety, OnlyTheContestsOwnLeftoversAreRemoved) {
   expected.push_back(".~VARN.NOT.AAAAAA");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Names());
-  EXPECT_EQ("old", Get("VARN.LOG"));
+  EXPECT_EQ("old", ReadBytes("VARN.LOG"));
 }
 
 TEST_F(FileSafety, CopyToNewFileKeepsEveryByteAndNeverOverwrites) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(i * 7);
-  Put("VARN.LOG", bytes);
+  WriteBytes("VARN.LOG", bytes);
   EXPECT_EQ(CopyResult::kCopied, CopyToNewFile("VARN.LOG", "VARN.BAK"));
-  EXPECT_EQ(bytes, Get("VARN.BAK"));
+  EXPECT_EQ(bytes, ReadBytes("VARN.BAK"));
   EXPECT_EQ(CopyResult::kSameExists, CopyToNewFile("VARN.LOG", "VARN.BAK"));
-  Put("VARN.LOG", bytes.substr(0, 19999) + "!");
+  WriteBytes("VARN.LOG", bytes.substr(0, 19999) + "!");
   EXPECT_EQ(CopyResult::kOtherExists, CopyToNewFile("VARN.LOG", "varn.bak"))
       << "a name that matches like DOS counts as existing";
-  EXPECT_EQ(bytes, Get("VARN.BAK"));
+  EXPECT_EQ(bytes, ReadBytes("VARN.BAK"));
   EXPECT_EQ((std::vector<std::string>{"VARN.BAK", "VARN.LOG"}), Names());
 }
 
@@ -436,7 +419,7 @@ TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {
 TEST_F(FileSafety, LockOnAFileItselfHoldsForEveryNameOfIt) {
   fs::create_directories("stick");
   fs::create_directories("a");
-  Put("stick/VARN.LOG", "records");
+  WriteBytes("stick/VARN.LOG", "records");
   fs::create_hard_link("stick/VARN.LOG", "a/VARN.LOG");
   fs::create_symlink("../stick/VARN.LOG", "a/LINK.LOG");
   platform::FileLock lock;
@@ -453,7 +436,7 @@ TEST_F(FileSafety, LockOnAFileItselfHoldsForEveryNameOfIt) {
   platform::FileLock missing;
   EXPECT_EQ(platform::FileLock::Result::kFailed, missing.TakeOn("a/NONE.LOG"));
   lock.Release();
-  EXPECT_EQ("records", Get("a/VARN.LOG")) << "the file is not the lock's: kept whole";
+  EXPECT_EQ("records", ReadBytes("a/VARN.LOG")) << "the file is not the lock's: kept whole";
   EXPECT_EQ(platform::FileLock::Result::kTaken, lock.TakeOn("a/VARN.LOG"));
 }
 
@@ -462,9 +445,9 @@ TEST_F(FileSafety, ReleaseRemovesTheLockFileOfItsOwnFolder) {
   platform::FileLock lock;
   ASSERT_EQ(platform::FileLock::Result::kTaken, lock.Take(".VARN.LCK"));
   fs::current_path("other");
-  Put(".VARN.LCK", "another folder's lock");
+  WriteBytes(".VARN.LCK", "another folder's lock");
   lock.Release();
-  EXPECT_EQ("another folder's lock", Get(".VARN.LCK"));
+  EXPECT_EQ("another folder's lock", ReadBytes(".VARN.LCK"));
   fs::current_path("..");
   EXPECT_FALSE(fs::exists(".VARN.LCK"));
 }

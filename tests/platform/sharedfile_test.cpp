@@ -13,34 +13,15 @@
 #include <sstream>
 
 #include "platform/headless.h"
+#include "tests/tempfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SharedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless::Start();
-    char dir[] = "/tmp/morlik-sharedfile-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    dir_ = dir;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-    headless::Stop();
-  }
-  static std::string Get(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir_, old_cwd_;
-};
+using testdir::ReadBytes;
+
+class SharedFileTest : public testdir::InTempFolder {};
 
 TEST_F(SharedFileTest, TwoProcessesAppendingAtOnceLoseNoLine) {
   constexpr int kLines = 150;
@@ -64,7 +45,7 @@ TEST_F(SharedFileTest, TwoProcessesAppendingAtOnceLoseNoLine) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   // Every line of each, whole and in its order.
-  std::istringstream lines(Get("SIDE.QSM"));
+  std::istringstream lines(ReadBytes("SIDE.QSM"));
   int next_a = 0, next_b = 0;
   for (std::string line; std::getline(lines, line);) {
     ASSERT_TRUE(line.size() >= 3 && line.back() == '\r') << line;
@@ -95,7 +76,7 @@ TEST_F(SharedFileTest, AChangeThatFailsPartWayPutsTheFileBack) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(EFBIG, failed->sys_errno);
   EXPECT_EQ("the file size limit is reached", FailureText(*failed));
-  EXPECT_EQ(before, Get("SIDE.QSQ")) << "the old end line back, nothing after it";
+  EXPECT_EQ(before, ReadBytes("SIDE.QSQ")) << "the old end line back, nothing after it";
 }
 
 }  // namespace
