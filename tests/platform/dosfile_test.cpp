@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "platform/headless.h"
+#include "tests/inchild.h"
 #include "tests/tempfolder.h"
 
 namespace {
@@ -24,31 +25,9 @@ namespace fs = std::filesystem;
 using testdir::Names;
 using testdir::ReadBytes;
 using testdir::WriteBytes;
+using testtools::InChild;
 
 class DosFile : public testdir::InTempFolder {};
-
-// Runs body in a forked child (so it may crash or hit resource limits) and
-// returns its exit status; what the child writes to `out` comes back in `message`.
-int InChild(const std::function<void(int out)>& body, std::string* message = nullptr) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    body(pipe_fds[1]);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (message) *message = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(DosFile, TextRoundTripWithCrLfAndShortFile) {
   TextFile f;

@@ -19,6 +19,7 @@
 #include "platform/dosfile.h"
 #include "platform/filelock.h"
 #include "platform/headless.h"
+#include "tests/inchild.h"
 #include "tests/tempfolder.h"
 
 namespace {
@@ -28,6 +29,9 @@ namespace fs = std::filesystem;
 using testdir::Names;
 using testdir::ReadBytes;
 using testdir::WriteBytes;
+using testtools::AsUserInChild;
+using testtools::InChild;
+using testtools::Say;
 
 class FileSafety : public testdir::InTempFolder {
  protected:
@@ -44,57 +48,10 @@ class FileSafety : public testdir::InTempFolder {
   }
 };
 
-// Runs body in a forked child as an unprivileged user (file permissions do
-// not hold for root); what it writes to `out` comes back. Returns the exit status.
-int AsUserInChild(const std::function<void(int out)>& body, std::string* message = nullptr) {
-  int p[2];
-  if (pipe(p) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-    body(p[1]);
-    _exit(0);
-  }
-  close(p[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(p[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (message) *message = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs body in a forked child as this user; what it writes to `out` comes back.
-int InChildWithReport(const std::function<void(int out)>& body, std::string* message) {
-  int p[2];
-  if (pipe(p) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    body(p[1]);
-    _exit(0);
-  }
-  close(p[1]);
-  message->clear();
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) message->append(buf, static_cast<std::size_t>(n));
-  close(p[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A file anybody may write.
 void PutOpen(const fs::path& name) {
   std::ofstream(name) << "x";
   fs::permissions(name, fs::perms::all);
-}
-
-void Say(int out, const std::string& text) {
-  [[maybe_unused]] ssize_t n = write(out, text.data(), text.size());
 }
 
 TEST_F(FileSafety, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
@@ -224,7 +181,7 @@ TEST_F(FileSafety, TheWriteGateRefusesEverythingButAFile) {
 TEST_F(FileSafety, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   const std::string rec(55, 'r'), old(55 * 3, 'o');
   std::string report;
-  const int status = InChildWithReport(
+  const int status = InChild(
       [&](int out) {
         WriteBytes("T.LOG", old);
         WriteBytes("T.FRQ", "1 2\r\n");
@@ -387,13 +344,9 @@ TEST_F(FileSafety, CopyToNewFileKeepsEveryByteAndNeverOverwrites) {
 
 // --- the lock -----------------------------------------------------------------
 
-// Runs body in a forked child; the child's exit status.
+// Runs body in a forked child; what it returns is the child's exit status.
 int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testtools::InChild([&](int) { _exit(body()); });
 }
 
 TEST_F(FileSafety, SecondProcessIsRefusedAndToldWhoHoldsTheLock) {

@@ -16,6 +16,7 @@
 
 #include "logger/log/contest.h"
 #include "platform/filelock.h"
+#include "tests/inchild.h"
 #include "tests/logger/app/scenario.h"
 
 namespace {
@@ -178,27 +179,16 @@ TEST_F(Claim, AReadOnlyFolderOrFileIsFoundAtTheStart) {
     fs::permissions("TEST.LOG", r.log);
     fs::permissions(".", r.folder);
     const auto before = Folder();
-    int out[2];
-    ASSERT_EQ(0, pipe(out));
-    const pid_t child = fork();
-    if (child == 0) {
-      close(out[0]);
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-      const platform::ProgramEnded end = RunProgram();
-      [[maybe_unused]] ssize_t n = write(out[1], end.message.data(), end.message.size());
-      _exit(end.code);
-    }
-    close(out[1]);
     std::string message;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-      message.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = testtools::AsUserInChild(
+        [&](int out) {
+          const platform::ProgramEnded end = RunProgram();
+          testtools::Say(out, end.message);
+          _exit(end.code);
+        },
+        &message);
     fs::permissions(".", fs::perms::all);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_EQ(1, status) << "the start ends with code 1";
     EXPECT_EQ("Contest TEST cannot start: " + std::string(r.file) + " cannot be written (" + r.reason + ")",
               message);
     EXPECT_EQ(before, Folder());

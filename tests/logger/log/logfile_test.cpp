@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "logger/log/logstore.h"
 #include "logger/rules/scoring.h"
 #include "platform/headless.h"
+#include "tests/inchild.h"
 #include "tests/logger/contestdir.h"
 #include "toolkit/window.h"
 
@@ -249,26 +248,17 @@ TEST_F(LogFile, ALogLongerThanTheSlotsLoadsWhatFitsAndKeepsTheRestOnDisk) {
 TEST_F(LogFile, ACopyThatCannotBeWrittenEndsTheStartAndChangesNothing) {
   const std::string original = FileOf(3) + "abc";
   testdir::WriteBytes("TEST.LOG", original);
-  int p[2];
-  ASSERT_EQ(0, pipe(p));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    rlimit tight{};
-    getrlimit(RLIMIT_FSIZE, &tight);
-    tight.rlim_cur = 100;  // less than the log
-    setrlimit(RLIMIT_FSIZE, &tight);
-    const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
-    const std::string report = std::to_string(ended.code) + "\n" + ended.message;
-    [[maybe_unused]] ssize_t n = write(p[1], report.data(), report.size());
-    _exit(0);
-  }
-  close(p[1]);
   std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(p[0]);
-  waitpid(pid, nullptr, 0);
+  testtools::InChild(
+      [](int out) {
+        rlimit tight{};
+        getrlimit(RLIMIT_FSIZE, &tight);
+        tight.rlim_cur = 100;  // less than the log
+        setrlimit(RLIMIT_FSIZE, &tight);
+        const platform::ProgramEnded ended = headless::Run([] { LoadLog(); });
+        testtools::Say(out, std::to_string(ended.code) + "\n" + ended.message);
+      },
+      &report);
   EXPECT_EQ(
       "1\nContest TEST cannot start: TEST.BAK cannot be written (the file size limit is reached). TEST.LOG "
       "holds records that are no QSOs and is left as it is until its copy is made.",
@@ -314,40 +304,32 @@ TEST_F(LogFile, ADamagedRecordLeftAloneKeepsItsBytesThroughTheQuit) {
 TEST_F(LogFile, AQsoThatCannotBeWrittenWaitsInMemoryAndLandsWhole) {
   testdir::WriteBytes("TEST.LOG", FileOf(3));
   LoadLog();
-  int p[2];
-  ASSERT_EQ(0, pipe(p));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    std::string report;
-    const auto say = [&report](const std::string& line) { report += line + "\n"; };
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    rlimit tight = limit;
-    tight.rlim_cur = 3 * 55 + 20;  // room for 20 bytes of QSO 4
-    setrlimit(RLIMIT_FSIZE, &tight);
-    Slot(4) = Qso(4, "PA4XX", "GR");
-    Slot(5) = Qso(5, "PA5XX", "GR");
-    SetNextQso(6);
-    headless::PressKeys({key::kEnter});  // Enter tries again: the disk is still full, the box stays
-    say(std::to_string(headless::Run([&] { WriteQso(4); }).code == headless::kScriptEnded));
-    say(std::to_string(testdir::ReadBytes("TEST.LOG").size()));
-    say(headless::Row(9) + "|" + headless::Row(10) + "|" + headless::Row(12));
-    ClosePopup();
-    headless::PressKeys({key::kEsc});  // Esc goes on with the contest
-    headless::Run([&] { say(WriteQso(5) ? "written" : "waiting"); });
-    say(UnsavedMessage());
-    setrlimit(RLIMIT_FSIZE, &limit);  // room again
-    say(WriteUnsavedQsos() ? "landed" : "still waiting");
-    [[maybe_unused]] ssize_t n = write(p[1], report.data(), report.size());
-    _exit(0);
-  }
-  close(p[1]);
   std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(p[0]);
-  waitpid(pid, nullptr, 0);
+  testtools::InChild(
+      [](int out) {
+        std::string said;
+        const auto say = [&said](const std::string& line) { said += line + "\n"; };
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit tight = limit;
+        tight.rlim_cur = 3 * 55 + 20;  // room for 20 bytes of QSO 4
+        setrlimit(RLIMIT_FSIZE, &tight);
+        Slot(4) = Qso(4, "PA4XX", "GR");
+        Slot(5) = Qso(5, "PA5XX", "GR");
+        SetNextQso(6);
+        headless::PressKeys({key::kEnter});  // Enter tries again: the disk is still full, the box stays
+        say(std::to_string(headless::Run([&] { WriteQso(4); }).code == headless::kScriptEnded));
+        say(std::to_string(testdir::ReadBytes("TEST.LOG").size()));
+        say(headless::Row(9) + "|" + headless::Row(10) + "|" + headless::Row(12));
+        ClosePopup();
+        headless::PressKeys({key::kEsc});  // Esc goes on with the contest
+        headless::Run([&] { say(WriteQso(5) ? "written" : "waiting"); });
+        say(UnsavedMessage());
+        setrlimit(RLIMIT_FSIZE, &limit);  // room again
+        say(WriteUnsavedQsos() ? "landed" : "still waiting");
+        testtools::Say(out, said);
+      },
+      &report);
   std::istringstream lines(report);
   std::string line;
   const auto next = [&] {
