@@ -25,3 +25,14 @@ inline std::string FindTool(const std::string& name) {
 }
 
 }  // namespace testtools
+
+// For a test that needs a tool of the system: when present is false, the
+// test fails under CI (CI set in the environment, where every tool is
+// installed) and is skipped elsewhere, naming what is missing.
+#define TESTTOOLS_REQUIRE(present, what)                                 \
+  do {                                                                   \
+    if (!(present)) {                                                    \
+      if (std::getenv("CI") != nullptr) FAIL() << what << " missing";    \
+      GTEST_SKIP() << what << " missing (bash scripts/install-deps.sh)"; \
+    }                                                                    \
+  } while (false)

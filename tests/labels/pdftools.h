@@ -58,14 +58,10 @@ inline std::string Run(const std::string& tool, const std::vector<std::string>& 
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : kFailed;
 }
 
-#define PDFTOOLS_REQUIRE()                                                                             \
-  do {                                                                                                 \
-    if (pdftools::FindTool("pdfinfo").empty() || pdftools::FindTool("pdftotext").empty() ||            \
-        pdftools::FindTool("pdftoppm").empty()) {                                                      \
-      if (std::getenv("CI") != nullptr) FAIL() << "pdfinfo/pdftotext/pdftoppm missing: poppler-utils"; \
-      GTEST_SKIP() << "pdfinfo/pdftotext/pdftoppm missing (poppler-utils, scripts/install-deps.sh)";   \
-    }                                                                                                  \
-  } while (false)
+#define PDFTOOLS_REQUIRE()                                                                                \
+  TESTTOOLS_REQUIRE(!pdftools::FindTool("pdfinfo").empty() && !pdftools::FindTool("pdftotext").empty() && \
+                        !pdftools::FindTool("pdftoppm").empty(),                                          \
+                    "pdfinfo/pdftotext/pdftoppm (poppler-utils)")
 
 // Runs of blanks as one: pdftotext's layout guesses the width of a gap.
 inline std::string Squeezed(const std::string& text) {

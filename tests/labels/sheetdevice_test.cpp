@@ -255,10 +255,7 @@ class SheetToAQueue : public SheetDevice {
 };
 
 TEST_F(SheetToAQueue, AFailedPrintShowsTheWholeReason) {
-  if (std::system("command -v lp >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "lp is not installed";
-    GTEST_SKIP() << "lp is not installed";
-  }
+  TESTTOOLS_REQUIRE(!testtools::FindTool("lp").empty(), "lp (cups-client)");
   StandardStart(3);
   headless::PressKeys({key::F(3), key::Code('C'), key::kEnter, key::kEnter, key::kEnter, key::kEnter,
                        key::kEnter, key::Code('y')});

@@ -29,14 +29,10 @@ inline std::string Mosquitto() {
   return tool;
 }
 
-#define BROKERTEST_REQUIRE_MOSQUITTO()                                                               \
-  do {                                                                                               \
-    if (brokertest::Mosquitto().empty() || testtools::FindTool("mosquitto_pub").empty() ||           \
-        testtools::FindTool("mosquitto_sub").empty()) {                                              \
-      if (std::getenv("CI") != nullptr) FAIL() << "mosquitto missing: mosquitto, mosquitto-clients"; \
-      GTEST_SKIP() << "mosquitto missing (scripts/install-deps.sh)";                                 \
-    }                                                                                                \
-  } while (false)
+#define BROKERTEST_REQUIRE_MOSQUITTO()                                                                   \
+  TESTTOOLS_REQUIRE(!brokertest::Mosquitto().empty() && !testtools::FindTool("mosquitto_pub").empty() && \
+                        !testtools::FindTool("mosquitto_sub").empty(),                                   \
+                    "mosquitto (mosquitto, mosquitto-clients)")
 
 class Broker {
  public:

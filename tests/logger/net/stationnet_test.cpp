@@ -305,10 +305,7 @@ bool MakeCertificates(const std::filesystem::path& dir) {
 
 TEST_F(StationNet, TlsWithTheBrokersAuthorityConnectsAndAWrongOneIsRefusedWithANote) {
   BROKERTEST_REQUIRE_MOSQUITTO();
-  if (testtools::FindTool("openssl").empty()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "openssl missing";
-    GTEST_SKIP() << "openssl missing (scripts/install-deps.sh)";
-  }
+  TESTTOOLS_REQUIRE(!testtools::FindTool("openssl").empty(), "openssl");
   const std::filesystem::path tls = dir_ / "tls";
   ASSERT_TRUE(MakeCertificates(tls));
   broker_->UseTls(tls / "server.crt", tls / "server.key");

@@ -17,6 +17,7 @@
 #include "logger/outputs/adif.h"
 #include "logger/outputs/cabrillo.h"
 #include "logger/outputs/outputfile.h"
+#include "tests/findtool.h"
 #include "tests/logger/outputs/outputs_fixture.h"
 #include "toolkit/utility.h"
 
@@ -27,15 +28,6 @@ using outputs_test::Qso;
 const std::string kReaders = std::string(MORLIK_SOURCE_DIR) + "/tests/logger/outputs/readers";
 const std::string kNodeModules = std::string(MORLIK_SOURCE_DIR) + "/build/npm/node_modules";
 constexpr const char* kTqslLibrary = "/usr/lib/trustedqsl/libtqsllib.so";
-
-// Under CI a missing reader fails the test; elsewhere it skips it.
-#define REQUIRE_READER(present, what)                                             \
-  do {                                                                            \
-    if (!(present)) {                                                             \
-      if (std::getenv("CI") != nullptr) FAIL() << what << " is not installed";    \
-      GTEST_SKIP() << what << " is not installed (bash scripts/install-deps.sh)"; \
-    }                                                                             \
-  } while (0)
 
 bool NodeReaders(std::initializer_list<const char*> packages) {
   if (std::system("command -v node >/dev/null 2>&1") != 0) return false;
@@ -95,7 +87,7 @@ class Readers : public outputs_test::Outputs {
 };
 
 TEST_F(Readers, AdifParsersFindEveryFieldOfEveryQso) {
-  REQUIRE_READER(NodeReaders({"tcadif", "adif-parser-ts"}), "the npm ADIF parsers");
+  TESTTOOLS_REQUIRE(NodeReaders({"tcadif", "adif-parser-ts"}), "the npm ADIF parsers");
   ASSERT_TRUE(ExportAdif());
   int status = -1;
   const std::vector<std::string> lines = RunNode("read_adif.js", (dir_ / "TEST.ADI").string(), &status);
@@ -108,7 +100,7 @@ TEST_F(Readers, AdifParsersFindEveryFieldOfEveryQso) {
 }
 
 TEST_F(Readers, CabrilloColumnReaderFindsEveryField) {
-  REQUIRE_READER(NodeReaders({"cabrillo"}), "the npm Cabrillo reader");
+  TESTTOOLS_REQUIRE(NodeReaders({"cabrillo"}), "the npm Cabrillo reader");
   // Its columns are the template's: the 14-character call is for the
   // blank-separated reader below.
   ReleaseLog();
@@ -244,7 +236,7 @@ std::vector<std::string> ReadWithTqsl(void* library, const std::string& file, st
 
 TEST_F(Readers, TrustedQslCabrilloReaderFindsEveryQso) {
   void* library = dlopen(kTqslLibrary, RTLD_NOW | RTLD_LOCAL);
-  REQUIRE_READER(library != nullptr, "TrustedQSL's library (Debian trustedqsl)");
+  TESTTOOLS_REQUIRE(library != nullptr, "TrustedQSL's library (Debian trustedqsl)");
   ASSERT_TRUE(ExportCabrillo());
   std::string error;
   const std::vector<std::string> lines = ReadWithTqsl(library, (dir_ / "TEST.CBR").string(), &error);

@@ -56,13 +56,9 @@ inline int WaitExit(pid_t pid) {
 }
 
 // Skips (outside CI) or fails (in CI) the test when the tools are missing.
-#define RIGTEST_REQUIRE_HAMLIB()                                                             \
-  do {                                                                                       \
-    if (rigtest::FindTool("rigctld").empty() || rigtest::FindTool("rigctl").empty()) {       \
-      if (std::getenv("CI") != nullptr) FAIL() << "rigctld/rigctl missing: libhamlib-utils"; \
-      GTEST_SKIP() << "rigctld/rigctl missing (libhamlib-utils, scripts/install-deps.sh)";   \
-    }                                                                                        \
-  } while (false)
+#define RIGTEST_REQUIRE_HAMLIB()                                                                   \
+  TESTTOOLS_REQUIRE(!rigtest::FindTool("rigctld").empty() && !rigtest::FindTool("rigctl").empty(), \
+                    "rigctld/rigctl (libhamlib-utils)")
 
 class Rigctld {
  public:
