@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/scratchfolder.h"
 #include "contest/qsorecord.h"
 #include "labels/files.h"
 #include "labels/labelstate.h"
@@ -36,11 +36,6 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 class QueuedLog {
  public:
   explicit QueuedLog(int queued = kQsos) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morlik-qsqbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     headless::Start();
     InitPopups();
     labels::ResetState();
@@ -80,14 +75,12 @@ class QueuedLog {
   ~QueuedLog() {
     labels::ReleaseLog();
     headless::Stop();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
   void PutBack() const { WriteBytes("TEST.QSQ", queue_); }
   const std::vector<std::string>& OneMore() const { return one_more_; }
 
  private:
-  std::filesystem::path dir_, old_;
+  ScratchFolder folder_;  // first: made before the files, removed after them
   std::string queue_;
   std::vector<std::string> one_more_;
 };

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "bench/scratchfolder.h"
 #include "contest/qsorecord.h"
 #include "logger/log/contest.h"
 #include "logger/log/logstore.h"
@@ -33,11 +33,6 @@ constexpr const char* kProvinces[] = {"GR", "FR", "DR", "OV", "GD", "UT", "FL", 
 class Contest {
  public:
   Contest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morlik-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     headless::Start();
     InitPopups();
     ResetParameters();
@@ -70,12 +65,10 @@ class Contest {
   ~Contest() {
     ReleaseLog();
     headless::Stop();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
 
  private:
-  std::filesystem::path dir_, old_;
+  ScratchFolder folder_;
 };
 
 void BM_ExportAdif(benchmark::State& state) {
