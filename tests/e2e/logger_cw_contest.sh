@@ -25,7 +25,7 @@ set_up_new_contest CWTEST
 # --- two QSOs -------------------------------------------------------------------------
 qso 1 pa1aa Enter Enter Enter nh Enter
 qso 2 pa2bb Enter Enter Enter gr Enter
-wait_for "   3 " || fail "the entry line did not move on to QSO 3"
+wait_entry_line 3 || fail "the entry line did not move on to QSO 3"
 grep -qE "PA1AA +20  599 599  NH  CW " <<<"$(row 10)" || fail "QSO 1 is not logged in CW: '$(row 10)'"
 
 # --- a re-edit: the row stands out and the note says how to get back --------------------
@@ -42,7 +42,7 @@ qso 3 pa1aa Space
 wait_for " DUPE " || fail "a duplicate is not marked DUPE"
 coloured_row 19 | grep -qF $'\e[41m DUPE ' || fail "DUPE is not red: $(coloured_row 19 | cat -v)"
 tm send-keys nh Enter
-wait_for "   4 " || fail "the duplicate was not logged"
+wait_entry_line 4 || fail "the duplicate was not logged"
 grep -qE "PA1AA +20  599 599  NH  CW    0" <<<"$(row 12)" || fail "the duplicate has a point: '$(row 12)'"
 
 # --- the F1 loop, paused by typing ---------------------------------------------------------

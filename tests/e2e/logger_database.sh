@@ -30,7 +30,7 @@ qso 1 pa0zzz Enter
 wait_for "PA0ZZZ         20  59  59   GR" || fail "the database does not fill in GR for PA0ZZZ"
 tm send-keys Enter Enter Enter
 qso 2 pa1new Space nh Enter
-wait_for "   3 " || fail "QSO 2 was not logged"
+wait_entry_line 3 || fail "QSO 2 was not logged"
 
 # --- a note, copied into the entry line ---------------------------------------------
 tm send-keys M-n
@@ -43,7 +43,7 @@ wait_for "   3      PA3NOT" || fail "the note's call is not on the entry line"
 tm send-keys Enter Enter Enter
 wait_for "PA3NOT         20  59  59   UT" || fail "the note's province is not in the province field"
 tm send-keys Enter
-wait_for "   4 " || fail "QSO 3 was not logged"
+wait_entry_line 4 || fail "QSO 3 was not logged"
 tm send-keys C-n
 wait_for "NOTE-BOOK SAVED -> DBT.NOT" || fail "Ctrl-N shows no note"
 
@@ -102,7 +102,7 @@ wait_for "DB SIZE       4" || fail "the third run does not load the four entries
 printf 'PA7ED         FR  added in an editor meanwhile\r\n' >> PA_CALL.DAT
 { cat PA_CALL.DAT; printf 'PA2NW         UT\r\n'; } > "$work/expected.dat"
 qso 4 pa2nw Space ut Enter
-wait_for "   5 " || fail "QSO 4 of the third run was not logged"
+wait_entry_line 5 || fail "QSO 4 of the third run was not logged"
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog in the third run"
 tm send-keys y

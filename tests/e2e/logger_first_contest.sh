@@ -24,7 +24,7 @@ before=$(date -u +%s)
 qso 1 pa1aa Enter Enter Enter nh Enter
 qso 2 pa2bb Space gr Enter
 qso 3 pa3cc Tab 7 Enter ut Enter
-wait_for "   4 " || fail "the entry line did not move on to QSO 4"
+wait_entry_line 4 || fail "the entry line did not move on to QSO 4"
 after=$(date -u +%s)
 # The keyer thread writes the clock beside "TIME -" while the program waits for keys.
 clock_shown() { screen | head -n 1 | grep -qE 'TIME - +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'; }

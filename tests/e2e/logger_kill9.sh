@@ -60,6 +60,9 @@ PY
 
 start_pane "sleep 600"
 
+# The re-edit is done: the cursor is back on the entry row, the new call shows.
+edited() { cursor_on "$1" && screen | grep -qF "$2"; }
+
 qsos=0 edits=0 quits=0 cut=0
 for t in $(seq 1 "$trials"); do
   out=$(check_log) || {
@@ -86,8 +89,7 @@ for t in $(seq 1 "$trials"); do
     edits=$((edits + 1))
     if [ "$wait_done" = 1 ]; then
       # Done once the cursor is back on the entry row below the re-edited line.
-      edited() { cursor_on "$row" && screen | grep -qF "$new"; }
-      wait_until 30 edited
+      wait_until 30 edited "$row" "$new"
       cursor_on "$row" || fail "trial $t: Down did not come back to the entry row"
       pending="edit $((n - 1)) $new $new"
     fi

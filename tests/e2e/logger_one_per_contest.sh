@@ -23,7 +23,7 @@ start_pane "$run"
 set_up_new_contest VARN
 qso 1 pa1aa Space nh Enter
 qso 2 pa2bb Space gr Enter
-wait_for "   3 " || fail "the entry line did not move on to QSO 3"
+wait_entry_line 3 || fail "the entry line did not move on to QSO 3"
 first_pid=$(pgrep -P "$(tm display -p -t 0 '#{pane_pid}')" -x morlik) || fail "the first logger's pid not found"
 [ -f .VARN.LCK ] || fail "the first logger holds no lock file"
 before=$(snapshot)
@@ -39,7 +39,7 @@ grep -q "EXIT-1" <<<"$second" || fail "the refused logger did not end with exit 
 
 # --- the first one goes on -----------------------------------------------------
 qso 3 pa3cc Space ut Enter
-wait_for "   4 " || fail "the first logger does not go on after the refused start"
+wait_entry_line 4 || fail "the first logger does not go on after the refused start"
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y

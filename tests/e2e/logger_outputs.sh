@@ -19,13 +19,13 @@ set_up_new_contest OUT
 
 qso 1 pa1aa Enter Enter Enter nh Enter
 qso 2 dl/pa2bb/p Space gr Enter
-wait_for "   3 " || fail "no entry line for QSO 3"
+wait_entry_line 3 || fail "no entry line for QSO 3"
 tm send-keys M-F2  # one band down: 40 m
 qso 3 pa3cc Tab 7 Enter ut Enter
-wait_for "   4 " || fail "no entry line for QSO 4"
+wait_entry_line 4 || fail "no entry line for QSO 4"
 tm send-keys M-F1  # back up to 20 m: QSO 4 is a duplicate of QSO 1
 qso 4 pa1aa Enter Enter Enter nh Enter
-wait_for "   5 " || fail "the entry line did not move on to QSO 5"
+wait_entry_line 5 || fail "the entry line did not move on to QSO 5"
 
 word() {  # types a command word into the call field
   tm send-keys "$1" Enter
@@ -46,7 +46,7 @@ wait_for "CONVERSION READY -> OUT.RES !" || fail "LOG/RES shows no note"
 word cabrillo
 wait_for "CONVERSION READY -> OUT.CBR !" || fail "CABRILLO shows no note"
 qso 5 pa5ee Enter Enter Enter zh Enter
-wait_for "   6 " || fail "the logger did not go on after the outputs"
+wait_entry_line 6 || fail "the logger did not go on after the outputs"
 
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"

@@ -57,7 +57,7 @@ entry_line_shows 40 CW || fail "the mode did not follow the radio back to CW"
 
 # --- a QSO keeps its frequency ----------------------------------------------------
 qso 1 pa1aa Enter Enter Enter nh Enter
-wait_for "   2 " || fail "the entry line did not move on to QSO 2"
+wait_entry_line 2 || fail "the entry line did not move on to QSO 2"
 [ "$(cat RIG.FRQ 2>/dev/null)" = $'1 7020000\r' ] || fail "RIG.FRQ holds '$(od -c RIG.FRQ 2>&1 | head -2)'"
 
 # --- the daemon goes away and comes back ------------------------------------------

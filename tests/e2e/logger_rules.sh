@@ -40,7 +40,7 @@ is_light_red "   1 [0-9]{4} PA0ZZZ 59  NH" <<<"$dupe_row" || fail "QSO 1 is not 
 entry=$(sed -n 11p <<<"$pic")
 is_light_red "PA0ZZZ/P" <<<"$entry" || fail "the duplicate call on the entry line is not light red: $entry"
 tm send-keys Enter Enter nh Enter
-wait_for "   3 " || fail "QSO 2 was not logged"
+wait_entry_line 3 || fail "QSO 2 was not logged"
 grep -qE "PA0ZZZ/P +20  59  59   NH  SSB   0" <<<"$(screen)" || fail "the duplicate is not logged with 0 points"
 
 # --- a few more QSOs: another band, another mode, a new province --------------------
@@ -48,7 +48,7 @@ qso 3 pa1aa Enter Enter Enter gr Enter
 qso 4 M-F2 pa2bb Enter Enter Enter gr Enter     # 40 m
 qso 5 M-F4 pa0zzz Enter Enter Enter nh Enter    # 40 m CW
 qso 6 M-F1 M-F3 pa3cc Enter Enter Enter ut Enter  # back to 20 m SSB
-wait_for "   7 " || fail "QSO 6 was not logged"
+wait_entry_line 7 || fail "QSO 6 was not logged"
 wait_for "$(printf ' #QSO        %4d' 6)" || fail "the statistics panel does not count 6 QSOs"
 
 # --- the statistics panel against the log file --------------------------------------

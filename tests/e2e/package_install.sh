@@ -39,7 +39,7 @@ printf 'COM1=sim\nLPT1=sim\n' > "$work/contest/PORTS.CFG"
 start_pane "cd $(printf '%q' "$work/contest") && morlik VARN; echo EXIT-\$?; sleep 60"
 set_up_new_contest VARN
 qso 1 pa1aa Enter Enter Enter nh Enter
-wait_for "   2 " || fail "the entry line did not move on to QSO 2"
+wait_entry_line 2 || fail "the entry line did not move on to QSO 2"
 tm send-keys M-x
 wait_for "Are you sure ?" || fail "Alt-X shows no quit dialog"
 tm send-keys y

@@ -18,7 +18,7 @@ fail() {
   exit 1
 }
 
-# Runs the command until it succeeds, for up to SECONDS: true as soon as it
+# Runs the command until it succeeds, for up to SECONDS (whole): true as soon as it
 # does, false when the time is up. It looks often at first (a release build
 # answers within milliseconds), then every 0.1 s.
 poll() {
