@@ -17,7 +17,7 @@
 #   usage: labels_files.sh BUILD_DIR
 set -u
 
-. "$(dirname "$0")/lib/setup.sh" qslfiles "${1:-}" morlik-qsl pdftotext
+. "$(dirname "$0")/lib/setup.sh" qslfiles "${1:-}" morlik-qsl pdftotext python3
 . "$here/lib/qsolog.sh"
 
 trials=0

@@ -10,7 +10,7 @@
 #   usage: labels_sheet.sh BUILD_DIR
 set -u
 
-. "$(dirname "$0")/lib/setup.sh" sheet "${1:-}" morlik-qsl pdfinfo pdftotext
+. "$(dirname "$0")/lib/setup.sh" sheet "${1:-}" morlik-qsl pdfinfo pdftotext python3
 . "$here/lib/cups.sh"
 . "$here/lib/qsolog.sh"
 at_exit stop_cups

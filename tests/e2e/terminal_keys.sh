@@ -10,7 +10,7 @@
 #   usage: terminal_keys.sh BUILD_DIR
 set -u
 
-. "$(dirname "$0")/lib/setup.sh" keys "${1:-}" keytest
+. "$(dirname "$0")/lib/setup.sh" keys "${1:-}" keytest python3
 
 # The pane runs keytest, then reports its exit code and the tty's canonical
 # mode, then stays open so the result can be read.

@@ -80,8 +80,23 @@ pane_program() {
 # The process waits for a key: it sleeps in poll (not in a pause of its own
 # or at work) and its terminal holds no unread input, so every key typed so
 # far is done. For a step that shows its end before it is over (a run of the
-# cursor that drops the keys typed during it).
-waits_for_key() { [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_sys_poll ] && input_read; }
+# cursor that drops the keys typed during it). The system call it sleeps in
+# is read from /proc/PID/syscall (poll or ppoll); where that may not be read
+# (it needs the right to trace the process), its wait channel.
+case $(uname -m) in
+  x86_64) e2e_poll_calls=" 7 271 " ;;
+  aarch64) e2e_poll_calls=" 73 " ;;
+  *) e2e_poll_calls="" ;;
+esac
+in_poll() {
+  local call
+  if call=$(cat "/proc/$1/syscall" 2>/dev/null) && [ -n "$e2e_poll_calls" ]; then
+    [[ $e2e_poll_calls == *" ${call%% *} "* ]]
+  else
+    [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_sys_poll ]
+  fi
+}
+waits_for_key() { in_poll "$1" && input_read; }
 wait_idle() { poll 30 waits_for_key "$(pane_program)"; }
 
 # The logger: Esc alone closes the clock dialog of the start. A key typed
