@@ -16,21 +16,12 @@ bin=$(cd "$build" && pwd)/morlik
 [ -x "$bin" ] || { echo "$bin is missing"; exit 1; }
 sock=${MORLIK_IDLE_TMUX:-morlik-idle-$$}
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/logger.sh"
 work=$(mktemp -d)
 trap 'tm kill-server >/dev/null 2>&1; sleep 1; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'COM1=sim:keying.txt\n%s\n' "${MORLIK_IDLE_PORTS:-}" > PORTS.CFG
-lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR" PA0MOR "" "QRZ?" "RST?" "?" "SRI" "%1 %2 %3"
-  "" "" 0 0 FALSE)
-printf '%s\r\n' "${lines[@]}" > IDLE.PAR
-start_pane "cd $(printf '%q' "$work") && MORLIK_SOUND=off LANG=C.UTF-8 $(printf '%q' "$bin") idle; sleep 30"
-if ! wait_for "GMT OK?"; then  # the help page first, when the start shows it
-  screen | grep -qF "H E L P" && tm send-keys Escape
-  wait_for "GMT OK?" || fail "no clock dialog"
-fi
-close_clock
-wait_for "$(printf '%4d' 1)" || fail "no entry line"
-pid=$(pgrep -n -f "$bin idle") || fail "morlik is not running"
+start_ready_logger idle MORLIK_SOUND=off
 sleep 3
 
 # Time on a CPU (ns, from schedstat: clock ticks are too coarse for an idle

@@ -20,6 +20,7 @@ bin=$(cd "$build" && pwd)/morlik
 [ "$stress" = none ] || command -v stress-ng >/dev/null || { echo "stress-ng is not installed"; exit 1; }
 sock=morlik-faults-$$
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/logger.sh"
 work=$(mktemp -d)
 # Its own HOME and XDG folders: the notes log and any state stay in work.
 export HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
@@ -28,17 +29,7 @@ stop_stress() { [ -n "$stress_pid" ] && kill "$stress_pid" 2>/dev/null && wait "
 trap 'stop_stress; tm kill-server >/dev/null 2>&1; sleep 1; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'COM1=sim:keying.txt\nLPT1=sim\n' > PORTS.CFG
-lines=(PA0MOR CW "TEST OPERATOR" "" "" SOSB 1020 "CQ TEST PA0MOR" "" "TU PA0MOR" PA0MOR "" "QRZ?" "RST?" "?" "SRI" "%1 %2 %3"
-  "" "" 0 0 FALSE)
-printf '%s\r\n' "${lines[@]}" > FAULTS.PAR
-start_pane "cd $(printf '%q' "$work") && MORLIK_SOUND_DEVICE=null LANG=C.UTF-8 $(printf '%q' "$bin") faults; sleep 30"
-if ! wait_for "GMT OK?"; then  # the help page first, when the start shows it
-  screen | grep -qF "H E L P" && tm send-keys Escape
-  wait_for "GMT OK?" || fail "no clock dialog"
-fi
-close_clock
-wait_for "$(printf '%4d' 1)" || fail "no entry line"
-pid=$(pgrep -n -f "$bin faults") || fail "morlik is not running"
+start_ready_logger faults MORLIK_SOUND_DEVICE=null
 keyer=$(grep -lx morlik-keyer /proc/"$pid"/task/*/comm | head -n 1)
 keyer=${keyer%/comm}
 [ -n "$keyer" ] || fail "no keyer thread"
