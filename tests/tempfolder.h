@@ -37,6 +37,24 @@ inline std::vector<std::string> Names(const std::filesystem::path& folder = ".")
   return names;
 }
 
+// Every file of the folder, sorted by name: its name and its bytes, each
+// followed by a line end.
+inline std::string FolderBytes(const std::filesystem::path& folder = ".") {
+  std::string text;
+  for (const std::string& name : Names(folder)) text += name + "\n" + ReadBytes(folder / name) + "\n";
+  return text;
+}
+
+// What a whole run of a program left: its end code, the screen and every
+// file of the folder, for tests that run it twice and expect the same.
+struct RunOutcome {
+  int code;
+  std::string screen;
+  std::string files;
+  bool operator==(const RunOutcome&) const = default;
+};
+inline RunOutcome OutcomeOf(int code) { return {code, headless::Dump(), FolderBytes()}; }
+
 class InTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -52,13 +52,9 @@ TEST_F(Startup, ANameThatIsNoPlainFileNameIsAskedForAgain) {
   EXPECT_EQ("No log file exists.\nMORLIK ver 1.0", end.message) << headless::Dump();
   EXPECT_EQ(1, end.code);
   EXPECT_TRUE(fs::exists("OK.USR"));
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-  EXPECT_EQ(std::vector<std::string>{"OK.USR"}, names);
+  EXPECT_EQ(std::vector<std::string>{"OK.USR"}, testdir::Names());
   fs::current_path("..");
-  std::vector<std::string> above;
-  for (const auto& e : fs::directory_iterator(".")) above.push_back(e.path().filename().string());
-  EXPECT_EQ(std::vector<std::string>{"sub"}, above);
+  EXPECT_EQ(std::vector<std::string>{"sub"}, testdir::Names());
 }
 
 TEST_F(Startup, NamingAnExistingOperatorFileReadsItWithoutQuestions) {
@@ -281,12 +277,7 @@ TEST_F(Startup, F7ListsTheOperatorFilesAnew) {
 // program shows or writes.
 class RunAgain : public Labels {
  protected:
-  struct Outcome {
-    int code;
-    std::string screen;
-    std::string files;  // every file of the folder: name and bytes
-    bool operator==(const Outcome&) const = default;
-  };
+  using Outcome = testdir::RunOutcome;
   void Fresh() {
     TearDown();
     SetUp();
@@ -297,13 +288,7 @@ class RunAgain : public Labels {
     Fresh();
     StandardStart(3);
     headless::PressKeys({key::kEnter, key::Code('y'), key::F(3), key::Code('C'), key::kEnter, key::kEnter});
-    const platform::ProgramEnded end = RunProgram();
-    Outcome out{end.code, headless::Dump(), ""};
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) out.files += name + "\n" + testdir::ReadBytes(name) + "\n";
-    return out;
+    return testdir::OutcomeOf(RunProgram().code);
   }
   void Busy() {
     Fresh();

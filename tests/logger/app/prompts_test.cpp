@@ -17,19 +17,14 @@ using scenario::Logger;
 
 constexpr key::Code kAltS = key::Extended(31), kAltD = key::Extended(32), kAlt1 = key::Extended(120);
 
-std::vector<std::string> FilesHere() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    names.push_back(e.path().filename().string());
-  return names;
-}
+using testdir::Names;
 
 TEST_F(Logger, EscAtTheContestNameEndsTheProgramAndTouchesNoFile) {
   headless::Type("abc");
   headless::PressKeys({key::kEsc});
   const platform::ProgramEnded end = RunProgram({"morlik", "TOOLONGNAME123"});
   EXPECT_EQ(1, end.code) << end.message;
-  EXPECT_TRUE(FilesHere().empty()) << FilesHere().front();
+  EXPECT_TRUE(Names().empty()) << Names().front();
 }
 
 TEST_F(Logger, EscLeavesEveryPromptOfTheEntryLineWithNothingDone) {
@@ -49,7 +44,7 @@ TEST_F(Logger, EscLeavesEveryPromptOfTheEntryLineWithNothingDone) {
   };
   WriteParFile();
   WriteLog(9);
-  const std::vector<std::string> files_before = FilesHere();
+  const std::vector<std::string> files_before = Names();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
     ConfirmClockThen();
@@ -62,7 +57,7 @@ TEST_F(Logger, EscLeavesEveryPromptOfTheEntryLineWithNothingDone) {
     EXPECT_EQ(10, CurQso()) << "the entry line stays on the new QSO\n" << headless::Dump();
     EXPECT_EQ("PA5X", CurrentRecord().Call.view()) << "the call field is edited again";
     EXPECT_EQ(std::string::npos, headless::Dump().find("FOUND in DBASE"));
-    EXPECT_EQ(files_before, FilesHere()) << "no file written";
+    EXPECT_EQ(files_before, Names()) << "no file written";
   }
 }
 

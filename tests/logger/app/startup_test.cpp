@@ -183,12 +183,7 @@ class RunAgain : public Logger {
     testdir::WriteBytes("TEST.PAR", par);
     testdir::WriteBytes(std::string(kCallDatabaseFile), "PA0ZZZ        GR\r\n");
   }
-  struct Outcome {
-    int code;
-    std::string screen;
-    std::string files;  // every file of the folder: name and bytes
-    bool operator==(const Outcome&) const = default;
-  };
+  using Outcome = testdir::RunOutcome;
   // In a fresh folder a new contest with the call database on, no log: a
   // call typed over, one the database does not know, logged; another begun,
   // then quit.
@@ -204,13 +199,7 @@ class RunAgain : public Logger {
     headless::Type("pa2bb");
     headless::PressKeys({' '});
     headless::PressKeys({scenario::kAltX, 'y'});
-    const platform::ProgramEnded end = RunProgram();
-    Outcome out{end.code, headless::Dump(), ""};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) out.files += name + "\n" + testdir::ReadBytes(name) + "\n";
-    return out;
+    return testdir::OutcomeOf(RunProgram().code);
   }
   // A run that ends in the middle: a call found in the database, a log
   // longer than the slots, insert mode on.

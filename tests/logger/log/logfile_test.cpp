@@ -264,10 +264,7 @@ TEST_F(LogFile, ACopyThatCannotBeWrittenEndsTheStartAndChangesNothing) {
       "holds records that are no QSOs and is left as it is until its copy is made.",
       report);
   EXPECT_EQ(original, testdir::ReadBytes("TEST.LOG"));
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    names.push_back(e.path().filename().string());
-  EXPECT_EQ(std::vector<std::string>{"TEST.LOG"}, names) << "no copy, no temporary";
+  EXPECT_EQ(std::vector<std::string>{"TEST.LOG"}, testdir::Names()) << "no copy, no temporary";
 }
 
 TEST_F(LogFile, AFileErrorIsTheRunTimeErrorReport) {
