@@ -22,6 +22,7 @@
 #include "logger/log/logwindow.h"
 #include "logger/log/parameters.h"
 #include "logger/log/screenlayout.h"
+#include "logger/log/startnotes.h"
 #include "logger/net/stationnet.h"
 #include "logger/rig/rigfollow.h"
 #include "logger/rules/calldatabase.h"
@@ -592,6 +593,7 @@ void RunEditor(Editor editor, int column, int& row, int max_length, ShortString<
     if (rig::WaitForKeyFollowingRig(editor == Editor::kCall, [] {
           net::ServiceNetwork();
           ShowNetworkFields();
+          LogNewSoundNote();
         })) {  // the radio changed band or mode
       exit_code = kPageBandMode;
       PublishCurrentRecord();

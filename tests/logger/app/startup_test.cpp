@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@
 #include "logger/rules/scoring.h"
 #include "platform/dosclock.h"
 #include "platform/headless.h"
+#include "platform/notes.h"
+#include "platform/sidetone.h"
+#include "platform/sound_paced.h"
+#include "tests/eventually.h"
 #include "tests/logger/app/scenario.h"
 
 namespace {
@@ -286,6 +291,31 @@ TEST(ResetModules, EveryModuleGetsItsStartValueBack) {
       {published == 0, "sequencer hooks"},
   };
   for (const Row& r : rows) EXPECT_TRUE(r.at_start) << r.what;
+  headless::Stop();
+}
+
+// The sound device opens at the first tone, after the start's notes were
+// written: its note reaches the notes log once, when it is there.
+TEST(StartNotes, TheSoundDevicesNoteIsLoggedOnceItHasOpened) {
+  headless::Start();
+  ResetStartNotes();
+  sidetone::PlayInto(std::make_unique<sound::PacedSink>());
+  const auto logged = [] {
+    const std::vector<std::string>& run = notes::ThisRun();
+    return std::count_if(run.begin(), run.end(),
+                         [](const std::string& n) { return n.rfind("sidetone on ", 0) == 0; });
+  };
+  const auto before = logged();
+  LogStartNotes();
+  EXPECT_EQ(before, logged()) << "no tone yet: no device, no note";
+  sidetone::On(600);
+  ASSERT_TRUE(testtools::Eventually([] { return !sidetone::Note().empty(); }));
+  sidetone::Off();
+  LogNewSoundNote();
+  LogNewSoundNote();
+  EXPECT_EQ(before + 1, logged());
+  sidetone::PlayInto(nullptr);  // nowhere, as headless::Start leaves it
+  ResetStartNotes();
   headless::Stop();
 }
 
