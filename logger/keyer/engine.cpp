@@ -290,7 +290,9 @@ void ShowSendingMark() {
   constexpr std::string_view kMark = " TX ";
   constexpr std::uint16_t kMarkAttr = 0x0E;  // yellow on black, in the red panel
   constexpr std::uint16_t kPanelAttr = 0x4F;
-  constexpr int kCol = 56, kRow = 0;  // screen column 57, row 1 (0-based)
+  // Screen column 2, row 1 (0-based): left of the title frame, clear of the
+  // station network's link right of it.
+  constexpr int kCol = 1, kRow = 0;
   const bool sending = KeyerSending();
   bool shown = true;
   for (std::size_t i = 0; i < kMark.size(); ++i)

@@ -180,8 +180,9 @@ void SetCqText(std::string_view f1_text);  // whenever memory F1 changes
 bool KeyerSendingLocked() REQUIRES(timer::keyer_lock);
 bool KeyerSending();  // foreground, takes the lock
 // Foreground, between two keys: the TX mark in the status panel (row 1,
-// screen columns 57..60) while the keyer sends; when it has stopped the mark
-// goes, and nothing else that was drawn there is touched.
+// screen columns 2..5, left of the title frame, where no field of the panel
+// stands) while the keyer sends; when it has stopped the mark goes, and
+// nothing else that was drawn there is touched.
 void ShowSendingMark();
 
 // Handler of UserVector: one step of the Morse sequencer (keyer thread).

@@ -195,21 +195,22 @@ TEST_F(Editors, TheTxMarkStandsInThePanelWhileTheKeyerSends) {
     SequencerStep();
   };
   Run(Field::kCall, {key::F(4), key::kEnter});
-  EXPECT_EQ(" TX ", headless::Text(57, 1, 4));
-  EXPECT_EQ(0x0E, headless::Attr(57, 1));
+  EXPECT_EQ(" TX ", headless::Text(2, 1, 4));
+  EXPECT_EQ(0x0E, headless::Attr(2, 1));
+  EXPECT_EQ("      ", headless::Text(56, 1, 6)) << "right of the title is the station network's link";
   step();
   wakeup::Take();
   for (int i = 0; i < 100000 && KeyerSending(); ++i) step();
   ASSERT_FALSE(KeyerSending());
   EXPECT_TRUE(wakeup::Take()) << "the keyer wakes the foreground when it stops";
   Run(Field::kCall, {key::kEnter});
-  EXPECT_EQ("    ", headless::Text(57, 1, 4)) << "the mark goes when the keyer stops";
-  EXPECT_EQ(0x4F, headless::Attr(57, 1)) << "the panel's own red again";
-  SetTextWindow(57, 1, 62, 1);
+  EXPECT_EQ("    ", headless::Text(2, 1, 4)) << "the mark goes when the keyer stops";
+  EXPECT_EQ(0x4F, headless::Attr(2, 1)) << "the panel's own red again";
+  SetTextWindow(2, 1, 7, 1);
   WriteText("HELP");
   SetTextWindow(2, 10, 60, 17);
   Run(Field::kCall, {key::kEnter});
-  EXPECT_EQ("HELP", headless::Text(57, 1, 4)) << "with nothing sent, what another drew there stays";
+  EXPECT_EQ("HELP", headless::Text(2, 1, 4)) << "with nothing sent, what another drew there stays";
 }
 
 TEST_F(Editors, ReportHomeReentersTheField) {
