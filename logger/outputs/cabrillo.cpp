@@ -67,6 +67,12 @@ void Tag(std::string& text, std::string_view name, std::string_view value) {
   text.append(name).append(": ").append(value).append(kCrLf);
 }
 
+// A tag the committee does not require, left out when the set-up left its
+// field empty rather than written as "NAME: " with nothing behind it.
+void OptionalTag(std::string& text, std::string_view name, std::string_view value) {
+  if (!value.empty()) Tag(text, name, value);
+}
+
 }  // namespace
 
 std::uint32_t CabrilloFrequencyKhz(std::uint16_t n, const QsoRecord& r) {
@@ -139,8 +145,8 @@ std::string CabrilloText() {
   Tag(text, "CATEGORY-MODE", CabrilloCategoryMode(p.ContestModeText.view()));
   Tag(text, "CLAIMED-SCORE", std::to_string(Score()));
   Tag(text, "OPERATORS", call);
-  Tag(text, "NAME", Utf8(p.OperatorText.view()));
-  Tag(text, "ADDRESS", Utf8(p.HomeAddress.view()));
+  OptionalTag(text, "NAME", Utf8(p.OperatorText.view()));
+  OptionalTag(text, "ADDRESS", Utf8(p.HomeAddress.view()));
   Tag(text, "CREATED-BY", "MORLIK " + Utf8(kVersionText));
   for (std::uint16_t n = 1; n < NextQso(); ++n) text.append(CabrilloQsoLine(n, Slot(n), call)).append(kCrLf);
   text.append("END-OF-LOG:").append(kCrLf);

@@ -137,4 +137,13 @@ TEST_F(Cabrillo, HeaderTextsAreUtf8) {
   EXPECT_NE(std::string::npos, text.find("NAME: J\xC3\xBCRGEN M\xC3\x9CLLER\r\n"));
 }
 
+TEST_F(Cabrillo, AnEmptyNameOrAddressLeavesItsLineOut) {
+  Params().OperatorText = "";
+  Params().HomeAddress = "";
+  const std::string text = CabrilloText();
+  EXPECT_EQ(std::string::npos, text.find("NAME:"));
+  EXPECT_EQ(std::string::npos, text.find("ADDRESS:"));
+  EXPECT_NE(std::string::npos, text.find("OPERATORS: PA0ABC\r\nCREATED-BY: ")) << "the others as before";
+}
+
 }  // namespace
