@@ -61,7 +61,8 @@ if [ "${1:-}" = "--station" ]; then
   tmux -S "$socket" select-window -t "$session:A"
   echo "Two stations of one contest on a private broker (port $port). Log a QSO on A,"
   echo "then type the same call on B: it is a dupe there. Ctrl-b n / Ctrl-b p switch"
-  echo "between A and B; quit both loggers (Alt-X) to end."
+  echo "between A and B (inside a tmux of your own: Ctrl-b Ctrl-b n); quit both"
+  echo "loggers (Alt-X) to end."
   sleep 2
   tmux -S "$socket" attach -t "$session"
   exit 0
