@@ -6,7 +6,8 @@
 # sets (here, build, work: the script's own folder, also its HOME and XDG
 # folders) and:
 #   bin   the program's absolute path;
-#   sock  the name of the private tmux server (pane.sh's tm).
+#   sock  the name of the private tmux server (pane.sh's tm), whose socket
+#         is in work.
 # At exit, also on failure: the steps given to at_exit run (last first), every
 # process of the server's panes gets SIGHUP with the server's end, and is
 # ended by PID with SIGKILL when it is still there after a grace period
@@ -22,6 +23,10 @@ shift 3
 bin=$build/$program
 
 sock="morlik-$e2e_name-$$-$RANDOM"
+# The server's socket in the script's own folder: tmux leaves its socket file
+# behind when the server ends, and would fill the system's tmux folder.
+export TMUX_TMPDIR="$work/tmux"
+mkdir -p "$TMUX_TMPDIR"
 # shellcheck source=pane.sh
 . "$here/lib/pane.sh"
 
