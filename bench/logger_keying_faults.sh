@@ -22,8 +22,10 @@ sock=morlik-faults-$$
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib/pane.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/logger.sh"
 work=$(mktemp -d)
-# Its own HOME and XDG folders: the notes log and any state stay in work.
-export HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+# Its own HOME and XDG folders and tmux socket folder: the notes log, any
+# state and the server's socket file stay in work.
+export HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" TMUX_TMPDIR="$work/tmux"
+mkdir -p "$TMUX_TMPDIR"
 stress_pid=
 stop_stress() { [ -n "$stress_pid" ] && kill "$stress_pid" 2>/dev/null && wait "$stress_pid" 2>/dev/null; stress_pid=; }
 trap 'stop_stress; tm kill-server >/dev/null 2>&1; sleep 1; rm -rf "$work"' EXIT
