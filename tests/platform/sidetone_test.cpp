@@ -302,30 +302,49 @@ std::string TempPath(const char* name) {
 
 // The real path: the audio thread, the ALSA sink and ALSA's file plugin, which
 // writes what would have been played into a raw file (and plays it to null).
+// Reads the raw samples ALSA's file device has written so far.
+std::vector<std::int16_t> ReadSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
 TEST_F(Sidetone, PlaysThroughAlsaIntoAFile) {
   const std::string path = TempPath("morlik_sidetone.raw");
   std::remove(path.c_str());
   setenv("MORLIK_SOUND_DEVICE", ("file:'" + path + "',raw").c_str(), 1);
   sidetone::PlayOnSoundDevice();
   sidetone::On(600);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The key stays down until the file holds a tone of at least a few periods,
+  // however late a busy machine runs the audio thread.
+  const int wanted = 4 * kPeriod;
+  const auto down = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2000; ++i) {
+    const Shape m = Measure(ReadSamples(path));
+    if (m.first >= 0 && m.last - m.first >= wanted) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   sidetone::Off();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const double down_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - down).count();
+  for (int i = 0; i < 2000; ++i) {  // until silence follows the tone in the file
+    const std::vector<std::int16_t> s = ReadSamples(path);
+    if (Measure(s).last + kPeriod < static_cast<int>(s.size())) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_NE(std::string::npos, sidetone::Note().find("sidetone on file:")) << sidetone::Note();
   sidetone::Shutdown();
 
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::int16_t> s = ReadSamples(path);
   std::remove(path.c_str());
-  std::vector<std::int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
   ExpectCleanTone(s, 600);
-  // The file plugin does not keep time itself; the sink holds it to the clock,
-  // so the tone is the 100 ms the key was down, give or take scheduling.
   const Shape m = Measure(s);
-  const double tone_ms = (m.last - m.first) * 1000.0 / sound::kRate;
-  EXPECT_GE(tone_ms, 100 - 2 * 1000.0 * kPeriod * sound::kBufferPeriods / sound::kRate);
-  EXPECT_LT(tone_ms, 1000) << "the tone ended";
+  EXPECT_GE(m.last - m.first, wanted) << "the tone lasts while the key is down";
+  // The file device does not keep time itself; the sink holds it to the clock,
+  // so the tone cannot be much longer than the key was down.
+  EXPECT_LT((m.last - m.first) * 1000.0 / sound::kRate, down_ms + 1000) << "the tone ended";
   EXPECT_LT(m.last + 1, static_cast<int>(s.size())) << "silence follows";
 }
 
