@@ -1123,7 +1123,12 @@ int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age
   CheckPlainName(ext, "clean-up", where);
   const int dir_fd = OpenCurrentDirectory(ext, where);
   int removed = 0;
-  const std::time_t now = std::time(nullptr);
+  // The fine clock: time() may stand a tick behind a just-written file's
+  // time stamp, and so a second behind across a second's turn.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  const std::int64_t min_age_ns = static_cast<std::int64_t>(min_age_s) * 1'000'000'000;
   if (const auto names = ListDirectory(dir_fd)) {
     for (const std::string& n : *names) {
       // ".~" STEM "." EXT "." and six letters or digits
@@ -1135,9 +1140,11 @@ int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age
       const std::string_view file_stem = file.substr(0, dot);
       if ((!stem.empty() && !SameIgnoringCase(file_stem, stem)) || !IsRewriteOf(n, file_stem)) continue;
       struct stat st {};
-      if (fstatat(dir_fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-          now - st.st_mtime < min_age_s)
-        continue;
+      if (fstatat(dir_fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      // No age asked for: every one goes, also one stamped ahead of the clock.
+      const std::int64_t mtime_ns =
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+      if (min_age_s > 0 && now_ns - mtime_ns < min_age_ns) continue;
       if (unlinkat(dir_fd, n.c_str(), 0) == 0) ++removed;
     }
   }

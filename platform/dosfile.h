@@ -292,7 +292,8 @@ int RemoveLeftoverRewrites(std::string_view stem, platform::SourceLoc where = pl
 // The same for files other programs in the folder share (DEFAULT.SET,
 // PA_CALL.DAT, operators' set-up files): temporaries ".~STEM.EXT.XXXXXX" of
 // that extension (an empty stem: of any name) older than min_age_s seconds,
-// so a rewrite that another program has under way is left alone.
+// so a rewrite that another program has under way is left alone; with 0,
+// every one of them.
 int RemoveStaleRewrites(std::string_view stem, std::string_view ext, int min_age_s,
                         platform::SourceLoc where = platform::SourceLoc::current());
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -326,6 +327,27 @@ TEST_F(FileSafety, OnlyTheContestsOwnLeftoversAreRemoved) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Names());
   EXPECT_EQ("old", ReadBytes("VARN.LOG"));
+}
+
+// A file just written may carry a time stamp a little ahead of the coarse
+// clock (up to a second across a second's turn): with no age asked for it
+// goes all the same; with one, only what is older.
+TEST_F(FileSafety, StaleRewritesGoByTheirAgeAlsoWhenStampedAheadOfTheClock) {
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    fs::file_time_type stamp;
+  } files[] = {{".~DEFAULT.SET.AHEAD1", now + std::chrono::seconds(2)},
+               {".~DEFAULT.SET.FRESH1", now - std::chrono::seconds(30)},
+               {".~DEFAULT.SET.OLDONE", now - std::chrono::seconds(90)}};
+  for (const auto& f : files) {
+    WriteBytes(f.name, "half");
+    fs::last_write_time(f.name, f.stamp);
+  }
+  EXPECT_EQ(1, RemoveStaleRewrites("DEFAULT", "SET", 60));
+  EXPECT_EQ((std::vector<std::string>{".~DEFAULT.SET.AHEAD1", ".~DEFAULT.SET.FRESH1"}), Names());
+  EXPECT_EQ(2, RemoveStaleRewrites("DEFAULT", "SET", 0));
+  EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(FileSafety, CopyToNewFileKeepsEveryByteAndNeverOverwrites) {
