@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "tests/findtool.h"
 #include "tests/logger/rig/rigctld.h"
+#include "tests/loopback.h"
 
 namespace brokertest {
 
@@ -47,36 +49,25 @@ class Broker {
     tls_ = "certfile " + cert.string() + "\nkeyfile " + key.string() + "\n";
   }
 
-  // Starts on port (a free one when 0), keeping what the folder holds.
+  // Starts on port (a free one when 0), keeping what the folder holds; a
+  // restart keeps the port. A free port can be taken by another test's server
+  // between the pick and the broker's bind: then this broker ends while the
+  // port answers, so it must hold the port itself, or a new one is tried.
   bool Start(int port = 0) {
     if (port != 0) port_ = port;
-    if (port_ == 0) port_ = rigtest::FreePort();
-    const std::filesystem::path conf = dir_ / "mosquitto.conf";
-    std::ofstream out(conf);
-    const passwd* me = getpwuid(getuid());
-    out << "listener " << port_ << " 127.0.0.1\n"
-        << tls_ << "allow_anonymous true\n"
-        << "persistence true\n"
-        << "persistence_location " << dir_.string() << "/\n"
-        << "autosave_interval 60\n"
-        << "log_dest none\n";
-    if (me != nullptr) out << "user " << me->pw_name << "\n";
-    out.close();
-    // Its output to nothing: run as root it warns about that on every start.
-    const std::string tool = Mosquitto(), config = conf.string();
-    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("-c"),
-                    const_cast<char*>(config.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
-      return false;
+    const bool pick = port_ == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (pick) port_ = rigtest::FreePort();
+      if (!Spawn()) return false;
+      if (rigtest::Eventually([&] { return testtools::ListensOn(pid_, port_) || !Alive(); },
+                              std::chrono::seconds(10)) &&
+          Alive())
+        return true;
+      Stop();
+      if (!pick) return false;
+      port_ = 0;
     }
-    return rigtest::Eventually([&] { return rigtest::Accepts(port_); }, std::chrono::seconds(10));
+    return false;
   }
   // The broker ends at once, as in a power cut: what it had not saved is lost.
   void Kill() {
@@ -123,6 +114,40 @@ class Broker {
   }
 
  private:
+  bool Spawn() {
+    const std::filesystem::path conf = dir_ / "mosquitto.conf";
+    std::ofstream out(conf);
+    const passwd* me = getpwuid(getuid());
+    out << "listener " << port_ << " 127.0.0.1\n"
+        << tls_ << "allow_anonymous true\n"
+        << "persistence true\n"
+        << "persistence_location " << dir_.string() << "/\n"
+        << "autosave_interval 60\n"
+        << "log_dest none\n";
+    if (me != nullptr) out << "user " << me->pw_name << "\n";
+    out.close();
+    // Its output to nothing: run as root it warns about that on every start.
+    const std::string tool = Mosquitto(), config = conf.string();
+    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("-c"),
+                    const_cast<char*>(config.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) pid_ = -1;
+    return spawned == 0;
+  }
+  bool Alive() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) {
+      pid_ = -1;  // ended (and reaped) or never started
+      return false;
+    }
+    return true;
+  }
+
   std::filesystem::path dir_;
   int port_ = 0;
   pid_t pid_ = -1;

@@ -94,27 +94,7 @@ class Rigctld {
     return true;
   }
   // True when the daemon holds the socket listening on 127.0.0.1 at port_.
-  bool OwnsPort() const {
-    std::set<std::string> inodes;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
-      std::error_code link_ec;
-      const std::string target = std::filesystem::read_symlink(e.path(), link_ec).string();
-      if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
-    }
-    char want[16];
-    std::snprintf(want, sizeof want, "0100007F:%04X", static_cast<unsigned>(port_));
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    std::getline(tcp, line);  // the heading
-    while (std::getline(tcp, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      if (local == want && state == "0A" && inodes.count(inode) != 0) return true;
-    }
-    return false;
-  }
+  bool OwnsPort() const { return testtools::ListensOn(pid_, port_); }
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
