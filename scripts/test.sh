@@ -6,8 +6,8 @@
 # thread-safety analysis checks the locking of the programs and the tests
 # (compiled there, not run) and which holds the fuzz targets; then every fuzz
 # target for a bounded time. The normal build's test programs run once more,
-# each in one process with its tests in a shuffled order. Any failure fails
-# the run.
+# each in one process with its tests twice in shuffled orders. Any failure
+# fails the run.
 #   FUZZ_SECONDS=n   seconds per fuzz target (0 skips fuzzing); by default
 #                    FUZZ_BUDGET is shared out
 #   FUZZ_BUDGET=n    seconds the whole fuzzing may take (default 180), with
@@ -69,8 +69,9 @@ run_suite() {  # dir, label
   fi
 }
 
-# Every test program once more, its tests in one process in a shuffled order,
-# so that a test that depends on another's leftovers fails. The seed is new
+# Every test program once more, its tests in one process in a shuffled order
+# and then again in another, so that a test that depends on another's
+# leftovers, or on its own from the first pass, fails. The seed is new
 # each run (SHUFFLE_SEED=n repeats one) and printed. The programs run side by
 # side, as many at a time as ctest's tests.
 run_shuffled() {  # dir
@@ -89,7 +90,7 @@ run_shuffled() {  # dir
       unset "running[$pid]"
     done
     [ -n "$t" ] || break
-    "$t" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 > "$t.shuffled.txt" 2>&1 &
+    "$t" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed="$seed" --gtest_brief=1 > "$t.shuffled.txt" 2>&1 &
     running[$!]=$t
   done
   [ "$failed" -eq 0 ] || exit 1
