@@ -1,14 +1,18 @@
-// The logger's start-up to its first key wait, with a full call database
-// (6000 entries), a full log (2999 QSOs: the last slot is the entry line's),
-// a notebook and a start set-up in the contest folder. Two figures:
+// The logger's start-up to its first key wait and on to the ready entry line,
+// with a full call database (6000 entries), a full log (2999 QSOs: the last
+// slot is the entry line's), a notebook and a start set-up in the contest
+// folder. Two figures:
 //
 //   in-process: the process CPU time around RunLogger on the headless
 //     backend until it waits for the first key (Google Benchmark);
 //   the real program: morlik started on a pty (exec, linking, locking memory,
-//     the terminal, the keyer thread) until its main thread waits for the
-//     first key (blocked in poll() with no timeout after the screen came):
-//     CPU time of all its threads (schedstat), wall time from fork, and the
-//     peak, resident and locked memory (VmHWM, VmRSS, VmLck) at that moment.
+//     the terminal) until its main thread waits for the first key (blocked
+//     in poll() with no timeout after the screen came: the help page), and
+//     then, with Esc for the help page and Esc for the clock's question, until
+//     the entry line is ready (the keyer thread runs and the main thread
+//     sleeps in poll()): CPU time of all its threads (schedstat), wall time
+//     from fork, and the peak, resident and locked memory (VmHWM, VmRSS,
+//     VmLck) at each of the two moments.
 //
 //   startup_bench [benchmark options] [--program PATH] [--runs N] [--user NAME] [--ports TEXT] [--map]
 //
@@ -18,7 +22,7 @@
 // real-time priority and memory locking as that user gets them; --ports: the
 // real program's port file instead of "COM1=sim" and "LPT1=sim" (each
 // simulated port keeps a 64 KiB record of its changes), e.g. "# none"; --map:
-// the resident memory per mapping at the last start's first key wait. With
+// the resident memory per mapping at the last start's ready entry line. With
 // STARTUP_BENCH_SMAPS=FILE the last start's /proc/PID/smaps is written there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -165,8 +169,9 @@ long StatusKiB(const std::string& status, const char* field) {
   return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
 }
 
-// The main thread waits for a key: blocked in poll() (7) with no timeout.
-bool WaitsForAKey(pid_t pid) {
+// The main thread waits for a key: blocked in poll() (7), with no timeout
+// unless `any_timeout` (the entry line also wakes for the clock).
+bool WaitsForAKey(pid_t pid, bool any_timeout = false) {
   const std::string sys = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
   std::istringstream in(sys);
   long nr = -1;
@@ -176,15 +181,43 @@ bool WaitsForAKey(pid_t pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t paren = stat.rfind(')');
   return paren != std::string::npos && stat.compare(paren + 2, 1, "S") == 0 &&
-         (timeout == "0xffffffff" || timeout == "0xffffffffffffffff");
+         (any_timeout || timeout == "0xffffffff" || timeout == "0xffffffffffffffff");
 }
 
-struct RealStart {
+// One of pid's threads has this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    if (ReadFile((t.path() / "comm").string()) == name + "\n") return true;
+  return false;
+}
+
+// What one moment of a start shows.
+struct Moment {
   double cpu_ms = 0, wall_ms = 0;
   long hwm_kib = 0, rss_kib = 0, lck_kib = 0, pss_kib = 0;
-  std::string error;
-  std::string smaps;  // the memory map at the first key wait
+  std::string smaps;
 };
+
+struct RealStart {
+  Moment first_key;  // the help page waits for a key
+  Moment entry;      // the entry line is ready
+  std::string error;
+};
+
+Moment Take(pid_t pid, std::chrono::steady_clock::time_point t0) {
+  Moment m;
+  m.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  m.cpu_ms = static_cast<double>(ProcessCpuNs(pid)) / 1e6;
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  m.hwm_kib = StatusKiB(status, "VmHWM:");
+  m.rss_kib = StatusKiB(status, "VmRSS:");
+  m.lck_kib = StatusKiB(status, "VmLck:");
+  m.smaps = ReadFile("/proc/" + std::to_string(pid) + "/smaps");
+  // Shared library pages count whole in RSS; the proportional set shares them out.
+  m.pss_kib = StatusKiB(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Pss:");
+  return m;
+}
 
 RealStart StartOnce(const std::string& program, const std::filesystem::path& here, const passwd* user) {
   RealStart r;
@@ -212,36 +245,43 @@ RealStart StartOnce(const std::string& program, const std::filesystem::path& her
     _exit(127);
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
-  std::size_t shown = 0;
+  // Stages: 0 until the help page waits for a key (Esc), 1 until the clock's
+  // question waits (Esc), 2 until the entry line is ready.
+  std::string shown;
+  int stage = 0;
+  const char kEsc = 0x1b;
   const auto give_up = t0 + std::chrono::seconds(20);
   for (;;) {
     char buf[65536];
     ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) shown += static_cast<std::size_t>(n);
-    if (shown > 0 && WaitsForAKey(pid)) break;
+    while ((n = read(master, buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
+    if (stage == 0 && !shown.empty() && WaitsForAKey(pid)) {
+      r.first_key = Take(pid, t0);
+      shown.clear();
+      if (write(master, &kEsc, 1) != 1) r.error = "the help page took no key";
+      stage = 1;
+    } else if (stage == 1 && shown.find("GMT OK?") != std::string::npos && WaitsForAKey(pid)) {
+      if (write(master, &kEsc, 1) != 1) r.error = "the clock's question took no key";
+      stage = 2;
+    } else if (stage == 2 && HasThread(pid, "morlik-keyer") && WaitsForAKey(pid, true)) {
+      r.entry = Take(pid, t0);
+      break;
+    }
+    if (!r.error.empty()) break;
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      r.error = "the program ended before its first key wait";
+      r.error = "the program ended before its entry line was ready (stage " + std::to_string(stage) + ")";
       close(master);
       return r;
     }
     if (std::chrono::steady_clock::now() > give_up) {
-      r.error = "no first key wait within 20 s";
+      r.error = "no ready entry line within 20 s (stage " + std::to_string(stage) + ")";
       break;
     }
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  r.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  r.cpu_ms = static_cast<double>(ProcessCpuNs(pid)) / 1e6;
-  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-  r.hwm_kib = StatusKiB(status, "VmHWM:");
-  r.rss_kib = StatusKiB(status, "VmRSS:");
-  r.lck_kib = StatusKiB(status, "VmLck:");
-  r.smaps = ReadFile("/proc/" + std::to_string(pid) + "/smaps");
-  // Shared library pages count whole in RSS; the proportional set shares them out.
-  r.pss_kib = StatusKiB(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Pss:");
   // Killed: its quit is no part of the start (and a profile of the start stays clean).
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
@@ -295,7 +335,8 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
   std::printf("real program %s, %d starts%s%s, ports \"%s\" (load average %.2f %.2f %.2f):\n",
               program.c_str(), runs, user ? " as " : "", user ? user_name : "",
               ports ? ports : "COM1=sim LPT1=sim", load[0], load[1], load[2]);
-  std::vector<double> cpu, wall, hwm, rss, lck, pss;
+  std::vector<std::vector<double>> fig[2];  // help page, entry line: cpu, wall, hwm, rss, lck, pss
+  for (auto& f : fig) f.resize(6);
   std::string last_smaps;
   for (int run = 0; run < runs; ++run) {
     const std::filesystem::path here =
@@ -316,22 +357,29 @@ int RunRealProgram(const std::string& program, int runs, const char* user_name, 
       std::fprintf(stderr, "start %d: %s\n", run, r.error.c_str());
       return 1;
     }
-    cpu.push_back(r.cpu_ms);
-    last_smaps = r.smaps;
-    wall.push_back(r.wall_ms);
-    hwm.push_back(static_cast<double>(r.hwm_kib) / 1024.0);
-    rss.push_back(static_cast<double>(r.rss_kib) / 1024.0);
-    lck.push_back(static_cast<double>(r.lck_kib) / 1024.0);
-    pss.push_back(static_cast<double>(r.pss_kib) / 1024.0);
+    const Moment* moments[2] = {&r.first_key, &r.entry};
+    for (int i = 0; i < 2; ++i) {
+      const Moment& m = *moments[i];
+      const double kib[4] = {static_cast<double>(m.hwm_kib), static_cast<double>(m.rss_kib),
+                             static_cast<double>(m.lck_kib), static_cast<double>(m.pss_kib)};
+      fig[i][0].push_back(m.cpu_ms);
+      fig[i][1].push_back(m.wall_ms);
+      for (int k = 0; k < 4; ++k) fig[i][2 + k].push_back(kib[k] / 1024.0);
+    }
+    last_smaps = r.entry.smaps;
   }
-  Print("CPU, exec to first key wait", cpu, "ms");
-  Print("wall, fork to first key wait", wall, "ms");
-  Print("peak RSS (VmHWM)", hwm, "MiB");
-  Print("resident (VmRSS)", rss, "MiB");
-  Print("locked (VmLck)", lck, "MiB");
-  Print("proportional (Pss)", pss, "MiB");
+  const char* where[2] = {"the help page's key wait", "the ready entry line"};
+  for (int i = 0; i < 2; ++i) {
+    std::printf(" exec to %s:\n", where[i]);
+    Print("CPU", fig[i][0], "ms");
+    Print("wall, from fork", fig[i][1], "ms");
+    Print("peak RSS (VmHWM)", fig[i][2], "MiB");
+    Print("resident (VmRSS)", fig[i][3], "MiB");
+    Print("locked (VmLck)", fig[i][4], "MiB");
+    Print("proportional (Pss)", fig[i][5], "MiB");
+  }
   if (g_show_map) {
-    std::printf("  resident at the first key wait (last start):\n");
+    std::printf("  resident at the ready entry line (last start):\n");
     PrintResident(last_smaps);
   }
   if (const char* dump = std::getenv("STARTUP_BENCH_SMAPS")) WriteText(dump, last_smaps);
