@@ -90,11 +90,16 @@ tm send-keys F2
 n=$((n + 1))
 wait_for "key 0;60 (#$n)" || fail "keys are not read after the resize"
 
+# The pane's stty line (icanon or -icanon) follows the exit code; the screen
+# is judged only once it is there.
+tty_mode_shown() { poll 30 on_screen -xE -- '-?icanon'; }
+
 # --- SIGTERM gives the terminal back -----------------------------------------
 pane_pid=$(tm display -p '#{pane_pid}')
 pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
 kill -TERM "$pid"
 wait_for "RESTORED-143" || fail "SIGTERM did not end keytest with 143"
+tty_mode_shown || fail "stty did not report the tty's mode"
 screen | grep -qx "icanon" || fail "the tty was not given back (canonical mode still off)"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left"
 
@@ -104,6 +109,7 @@ pane_pid=$(tm display -p '#{pane_pid}')
 pid=$(pgrep -P "$pane_pid" -x "$(basename "$bin")") || fail "keytest's pid not found under the pane's shell"
 kill -SEGV "$pid"
 wait_for "RESTORED-139" || fail "SIGSEGV did not end keytest as a crash (139)"
+tty_mode_shown || fail "stty did not report the tty's mode"
 screen | grep -qx "icanon" || fail "the tty was not given back after a crash"
 [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left after a crash"
 
