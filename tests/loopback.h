@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,6 +67,17 @@ inline bool ListensOn(pid_t pid, int port) {
     if (local == want && state == "0A" && inodes.count(inode) != 0) return true;
   }
   return false;
+}
+
+// A child server still runs; once it has ended (and is reaped here) or never
+// started, pid is set to -1.
+inline bool ChildAlive(pid_t& pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, WNOHANG) != 0) {
+    pid = -1;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace testtools

@@ -139,14 +139,7 @@ class Broker {
     if (spawned != 0) pid_ = -1;
     return spawned == 0;
   }
-  bool Alive() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) {
-      pid_ = -1;  // ended (and reaped) or never started
-      return false;
-    }
-    return true;
-  }
+  bool Alive() { return testtools::ChildAlive(pid_); }
 
   std::filesystem::path dir_;
   int port_ = 0;

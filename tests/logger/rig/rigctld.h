@@ -85,14 +85,7 @@ class Rigctld {
     }
     return false;
   }
-  bool Alive() {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) {
-      pid_ = -1;  // ended (and reaped) or never started
-      return false;
-    }
-    return true;
-  }
+  bool Alive() { return testtools::ChildAlive(pid_); }
   // True when the daemon holds the socket listening on 127.0.0.1 at port_.
   bool OwnsPort() const { return testtools::ListensOn(pid_, port_); }
   void Stop() {
