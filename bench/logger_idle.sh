@@ -3,7 +3,8 @@
 # contest keyed on a simulated COM1 that writes its changes to a file (so the
 # file writer runs too), waits at the entry line, and samples every thread of
 # the process for a while: CPU in percent of one core and wake-ups per second
-# (context switches, voluntary and forced), per thread and in all.
+# (voluntary context switches) and forced switches per second, per thread
+# and in all.
 #   usage: logger_idle.sh BUILD_DIR [SECONDS]     (default 60 s)
 # Optionally MORLIK_IDLE_TMUX=NAME for the tmux server's name, and
 # MORLIK_IDLE_PORTS=LINES for more port-file lines (RIG=hamlib:1: the dummy
@@ -32,7 +33,8 @@ sample() {
     local id=${t##*/} name cpu sw
     name=$(tr " " "_" < "$t/comm")  # one field, also for "mosquitto loop"
     cpu=$(awk '{ print $1 }' "$t/schedstat")
-    sw=$(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")
+    sw=$(awk '/^voluntary_ctxt_switches/ { v = $2 } /^nonvoluntary_ctxt_switches/ { n = $2 }
+              END { print v, n }' "$t/status")
     echo "$id $name $cpu $sw"
   done
 }
@@ -40,8 +42,12 @@ sample > "$work/before"
 sleep "$seconds"
 sample > "$work/after"
 echo "idle at the entry line for $seconds s (pid $pid; $(grep -h 'keyer timer\|memory:' "${XDG_STATE_HOME:-$HOME/.local/state}/morlik/morlik.log" 2>/dev/null | tail -n 2 | cut -c 1-80 | paste -sd ';'))"
-printf '%-8s %-16s %8s %12s\n' tid thread "cpu %" "wake-ups/s"
+printf '%-8s %-16s %8s %12s %12s\n' tid thread "cpu %" "wake-ups/s" "preempted/s"
+# A wake-up is a voluntary switch (the thread slept and was woken); a forced
+# switch is the scheduler taking the CPU from a running thread, which counts
+# the machine's load more than the program's.
 join <(sort "$work/before") <(sort "$work/after") | awk -v s="$seconds" '
-  { cpu = ($6 - $3) / 1e9 / s * 100; w = ($7 - $4) / s; tc += cpu; tw += w
-    printf "%-8s %-16s %8.3f %12.1f\n", $1, $2, cpu, w }
-  END { printf "%-8s %-16s %8.3f %12.1f\n", "", "all", tc, tw }'
+  { cpu = ($7 - $3) / 1e9 / s * 100; w = ($8 - $4) / s; f = ($9 - $5) / s
+    tc += cpu; tw += w; tf += f
+    printf "%-8s %-16s %8.3f %12.1f %12.1f\n", $1, $2, cpu, w, f }
+  END { printf "%-8s %-16s %8.3f %12.1f %12.1f\n", "", "all", tc, tw, tf }'

@@ -28,8 +28,6 @@ struct Database {
   std::vector<DatabaseEntry> entries;
   std::uint16_t loaded = 0;          // entries that came from the file
   std::vector<std::uint16_t> slots;  // for each learned entry, the QSO it came from (0: none)
-  std::string raw;                   // the file's bytes as read, every one of them
-  FileStamp stamp;                   // the file as read (or as last written)
   bool changed = false;
   bool reserved = false;
   std::string unreadable;                                      // why the file could not be read at start
@@ -116,12 +114,14 @@ void LoadCallDatabase() {
   g_db.loaded = 0;
   g_db.changed = false;
   g_db.unreadable.clear();
-  if (const auto failed = TryReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp)) {
+  // The file's bytes are not kept: the rewrite at quit reads it again.
+  std::string bytes;
+  if (const auto failed = TryReadWholeFile(kCallDatabaseFile, bytes, nullptr)) {
     g_db.unreadable = std::string(kCallDatabaseFile) + " cannot be read (" + FailureText(*failed) +
                       "): no call database this run, the file is left as it is";
     notes::Log(g_db.unreadable);
   }
-  ParseEntries(g_db.raw);
+  ParseEntries(bytes);
   g_db.loaded = static_cast<std::uint16_t>(g_db.entries.size());
 }
 
@@ -129,29 +129,28 @@ const std::string& CallDatabaseNote() { return g_db.unreadable; }
 
 std::string SaveCallDatabase() {
   if (!g_db.changed || !g_db.unreadable.empty()) return {};
-  // Changed on disk since it was read (an editor, another program): the
-  // learned entries go into what is there now, never an older copy over it.
-  // One that cannot be read now (its access taken away, a folder or a device
-  // put in its place) is left as it is: the learned calls are not written.
-  if (StampOf(kCallDatabaseFile) != g_db.stamp)
-    if (const auto failed = TryReadWholeFile(kCallDatabaseFile, g_db.raw, &g_db.stamp))
-      return std::string(kCallDatabaseFile) + " not written: it cannot be read (" + FailureText(*failed) +
-             ")";
+  // The learned entries go into the file as it is on disk now (also when an
+  // editor or another program changed it meanwhile), never an older copy
+  // over it. One that cannot be read now (its access taken away, a folder or
+  // a device put in its place) is left as it is: the learned calls are not
+  // written.
+  std::string now;
+  FileStamp stamp;
+  if (const auto failed = TryReadWholeFile(kCallDatabaseFile, now, &stamp))
+    return std::string(kCallDatabaseFile) + " not written: it cannot be read (" + FailureText(*failed) + ")";
   // The file as it was is kept before it is rewritten.
-  if (g_db.stamp.exists) {
+  if (stamp.exists) {
     std::string kept;
     FileStamp kept_stamp;
     const bool same =
-        !TryReadWholeFile(kCallDatabaseBackup, kept, &kept_stamp) && kept_stamp.exists && kept == g_db.raw;
+        !TryReadWholeFile(kCallDatabaseBackup, kept, &kept_stamp) && kept_stamp.exists && kept == now;
     if (!same)
-      if (const auto failed = TryReplaceFile(kCallDatabaseBackup, g_db.raw))
+      if (const auto failed = TryReplaceFile(kCallDatabaseBackup, now))
         return std::string(kCallDatabaseFile) + " not written: no copy " + std::string(kCallDatabaseBackup) +
                " (" + FailureText(*failed) + ")";
   }
-  const std::string bytes = WithLearnedEntries(g_db.raw);
-  if (const auto failed = TryReplaceFile(kCallDatabaseFile, bytes)) return NotWritten(*failed);
-  g_db.raw = bytes;
-  g_db.stamp = StampOf(kCallDatabaseFile);
+  if (const auto failed = TryReplaceFile(kCallDatabaseFile, WithLearnedEntries(now)))
+    return NotWritten(*failed);
   g_db.loaded = static_cast<std::uint16_t>(g_db.entries.size());
   g_db.slots.clear();
   g_db.changed = false;

@@ -13,8 +13,8 @@
 //
 // File: text lines; a line that begins with ";" is a comment. The file is
 // rewritten (atomically) at quit only when entries were added: every byte of
-// the file as it is on disk then (re-read when it changed since the start:
-// an edit made meanwhile is kept), the learned entries added at the end of
+// the file as it is on disk then (read again at the rewrite: an edit made
+// meanwhile is kept), the learned entries added at the end of
 // its text. Before that rewrite the file as it was is kept as PA_CALL.OLD.
 // A QSO re-edited during the run leaves only the entry of the call it is
 // logged with at last.
