@@ -59,10 +59,17 @@ std::uint32_t ReadLogRecords(std::string_view name, std::uint32_t max_records,
   RecordFile file(kQsoRecordBytes);
   file.OpenRead(name, where);
   const std::uint32_t in_file = file.Size(where);
-  // All of them in one read.
-  std::vector<QsoRecord> records(std::min(in_file, max_records));
-  if (!records.empty()) file.ReadMany(records.data(), static_cast<std::uint32_t>(records.size()), where);
+  // A few reads of many records each: few system calls, and no second copy
+  // of the whole log in memory beside the table it is read into.
+  constexpr std::uint32_t kRecordsPerRead = 256;
+  const std::uint32_t wanted = std::min(in_file, max_records);
+  std::vector<QsoRecord> block(std::min(wanted, kRecordsPerRead));
+  for (std::uint32_t done = 0; done < wanted;) {
+    const std::uint32_t count = std::min(wanted - done, kRecordsPerRead);
+    file.ReadMany(block.data(), count, where);
+    for (std::uint32_t i = 0; i < count; ++i) take(done + i + 1, block[i]);
+    done += count;
+  }
   file.Close(where);
-  for (std::uint32_t n = 1; n <= records.size(); ++n) take(n, records[n - 1]);
   return in_file;
 }

@@ -36,7 +36,11 @@ TEST_F(LogRecords, ReadsWholeRecordsInFileOrderUpToTheLimit) {
     std::uint32_t limit;
     std::uint32_t want_taken;
   };
-  const Row rows[] = {{0, 0, 10, 0}, {3, 0, 10, 3}, {3, 54, 10, 3}, {5, 0, 2, 2}, {4, 0, 0, 0}};
+  // Also logs that take more than one read: a read's end, one beyond it, a
+  // limit within the second read.
+  const Row rows[] = {{0, 0, 10, 0},        {3, 0, 10, 3},      {3, 54, 10, 3},
+                      {5, 0, 2, 2},         {4, 0, 0, 0},       {256, 0, 7000, 256},
+                      {257, 30, 7000, 257}, {600, 0, 513, 513}, {3000, 0, 2999, 2999}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.records) + " records + " + std::to_string(row.extra) + " bytes, limit " +
                  std::to_string(row.limit));
