@@ -5,7 +5,8 @@
 // p99, max in microseconds), how many ticks came a whole tick or more late,
 // how many grid points were lost (missed), how many key intervals are a tick
 // off their length in ticks, plus the process's CPU while sending and while
-// idle with the keyer installed.
+// idle with the keyer installed, and how much of its stack the keyer thread
+// used.
 //
 //   keyer_bench [--quick] [--ways LIST] [--loads LIST] [--no-lock]
 //
@@ -331,7 +332,8 @@ int main(int argc, char** argv) {
       ReleaseSerialLines();
       RemoveKeyer();
       timer::SetRealTime(false);
-      std::printf("     (%s)\n", note.c_str());
+      const timer::StackUse stack = timer::LastStackUse();
+      std::printf("     (%s; keyer stack: %zu of %zu bytes used)\n", note.c_str(), stack.used, stack.size);
     }
   }
   const timer::TickStats s = timer::Stats();

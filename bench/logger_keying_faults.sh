@@ -5,8 +5,8 @@
 # startup_bench), the sidetone on ALSA's null device (opened at the first
 # tone), switches the F1 loop on with a 1 s delay and sends CQ for a while
 # beside stress-ng's memory workers, then prints the keyer thread's minor and
-# major page faults over that time, the line changes written, the memory note
-# and VmHWM/VmLck.
+# major page faults over that time, the line changes written, the memory note,
+# how much of its stack the keyer thread used and VmHWM/VmLck.
 #   usage: logger_keying_faults.sh BUILD_DIR [SECONDS]     (default 60 s)
 # MORLIK_FAULTS_STRESS=ARGS for other stress-ng arguments (default
 # "--vm 4 --vm-bytes 3G"; "none" for no pressure). Run it as root to see the
@@ -53,6 +53,7 @@ sleep 2  # the first CQ is on its way
 read -r min0 maj0 < <(faults)
 sleep "$seconds"
 read -r min1 maj1 < <(faults)
+stack=$(keyer_stack_use "$keyer" 2>&1)
 avail=$(awk '/MemAvailable/ { print int($2 / 1024) }' /proc/meminfo)
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 tm send-keys Escape
@@ -63,4 +64,5 @@ echo "keying for $seconds s beside stress-ng ${stress} (load average $load; MemA
 echo "  ${note:-memory: (no note in the notes log)}"
 echo "  keyer thread page faults: minor $((min1 - min0)), major $((maj1 - maj0))"
 echo "  line changes written to keying.txt: $(wc -l < keying.txt)"
+echo "  keyer thread stack: $stack"
 grep -E 'VmHWM|VmLck' /proc/"$pid"/status | tr -s ' \t' ' ' | sed 's/^/  /'

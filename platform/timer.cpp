@@ -39,10 +39,12 @@ constexpr std::int64_t kPitHz = 1'193'182;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kMaxLateTicks = 3;  // due ticks raised in a row; beyond that they are missed
 constexpr int kFifoPriority = 50;
-// The keyer thread's stack: bounded, and touched and locked in full before the
-// first tick except for the top few pages the start itself uses.
-constexpr std::size_t kStackBytes = 256 * 1024;
-constexpr std::size_t kStackTouchBytes = 192 * 1024;
+// The keyer thread's stack: small, and written and locked in full before the
+// first tick. The free part is written with a pattern, so that the deepest
+// byte the thread changed shows afterwards how much of it was used.
+constexpr std::size_t kStackBytes = 32 * 1024;
+constexpr unsigned char kStackPaint = 0xA5;
+constexpr std::size_t kPaintGap = 256;  // left below the painting frame for memset's own call
 static_assert(kMaxLateTicks >= 1, "the latest due tick is always raised");
 
 // ---- vectors -------------------------------------------------------------
@@ -102,6 +104,16 @@ std::atomic<bool> g_stop{false};
 std::atomic<std::uint32_t> g_wake_word{0};
 std::atomic<int> g_tid{0};
 std::atomic<std::uint64_t> g_wakeups{0};
+
+// The running thread's stack: written by the thread before its first tick
+// and at its end, read by the foreground only once the thread is joined.
+struct Stack {
+  unsigned char* low = nullptr;  // the lowest usable byte
+  std::size_t size = 0;          // usable bytes, from low up
+  std::size_t painted = 0;       // bytes from low up that hold the pattern at the start
+};
+Stack g_stack;
+StackUse g_stack_use;  // the last ended thread's
 
 // Grid point k, exact: start + floor(k * R * 1e9 / 1,193,182).
 std::int64_t Deadline(std::int64_t k) REQUIRES(keyer_lock) {
@@ -198,23 +210,42 @@ void WakeThread() {
 
 // ---- the keyer thread -----------------------------------------------------
 
-// Touch the stack the ticks will use and lock it, so no tick takes a page fault.
-[[gnu::noinline]] void PreTouchStack() {
-  char area[kStackTouchBytes];
-  std::memset(area, 0, sizeof area);
-  asm volatile("" : : "r"(area) : "memory");  // keeps the writes
+// Writes the pattern over the free stack below this frame and locks the whole
+// stack, so every page of it is resident before the first tick.
+[[gnu::noinline]] void PaintAndLockStack() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
   void* low = nullptr;
   std::size_t size = 0;
-  if (pthread_attr_getstack(&attr, &low, &size) == 0) memlock::LockRange(low, size);
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
   pthread_attr_destroy(&attr);
+  if (!known) return;
+  g_stack = {static_cast<unsigned char*>(low), size, 0};
+  if (!memlock::kSanitizerBuild) {
+    unsigned char here = 0;
+    const std::size_t free_bytes =
+        reinterpret_cast<std::uintptr_t>(&here) - reinterpret_cast<std::uintptr_t>(low);
+    if (free_bytes > kPaintGap) g_stack.painted = free_bytes - kPaintGap;
+    std::memset(g_stack.low, kStackPaint, g_stack.painted);
+    asm volatile("" : : "r"(g_stack.low) : "memory");  // keeps the writes
+  }
+  memlock::LockRange(g_stack.low, g_stack.size);
+}
+
+// How much of the stack the thread used: from its top down to the deepest
+// byte that no longer holds the pattern.
+void MeasureStack() {
+  const unsigned char* p = g_stack.low;
+  const unsigned char* painted_end = g_stack.low + g_stack.painted;
+  while (p < painted_end && *p == kStackPaint) ++p;
+  g_stack_use = {g_stack.size,
+                 g_stack.painted == 0 ? 0 : static_cast<std::size_t>(g_stack.low + g_stack.size - p)};
 }
 
 void* ThreadMain(void*) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   prctl(PR_SET_NAME, "morlik-keyer", 0UL, 0UL, 0UL);
-  PreTouchStack();
+  PaintAndLockStack();
   g_tid.store(static_cast<int>(gettid()), std::memory_order_release);
   g_tid.notify_all();
   while (!g_stop.load(std::memory_order_acquire)) {
@@ -235,6 +266,7 @@ void* ThreadMain(void*) {
   LockRaw();
   g_ticks.idle_sleeping = false;
   UnlockRaw();
+  MeasureStack();
   return nullptr;
 }
 
@@ -316,6 +348,8 @@ void Reset() {
   g_reload.store(0);
   g_keyer = {};
   g_wakeups.store(0, std::memory_order_relaxed);
+  g_stack = {};
+  g_stack_use = {};
   ResetVectors();
 }
 
@@ -440,6 +474,8 @@ TickStats Stats() {
   UnlockRaw();
   return s;
 }
+
+StackUse LastStackUse() { return g_stack_use; }
 
 int KeyerThreadId() { return g_tid.load(std::memory_order_acquire); }
 

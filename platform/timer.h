@@ -34,6 +34,7 @@
 // any case, for a change the quiet hook cannot see.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -127,6 +128,17 @@ struct TickStats {
   std::uint64_t wakeups = 0;
 };
 TickStats Stats();
+
+// The stack of the last keyer thread that ended: its usable bytes and the
+// most of them it used, from the top down to the deepest byte it wrote (its
+// thread-local data and its start at the top count as used). Zeros before a
+// thread ended; used is 0 in sanitizer builds, whose default stack is not
+// measured.
+struct StackUse {
+  std::size_t size = 0;
+  std::size_t used = 0;
+};
+StackUse LastStackUse();
 
 // Linux thread id of the running keyer thread; 0 when none runs.
 int KeyerThreadId();

@@ -21,3 +21,34 @@ start_ready_logger() {
   wait_entry_line 1 || fail "no entry line"
   pid=$(pgrep -n -f "$bin $name") || fail "morlik is not running"
 }
+
+# How much of the keyer thread's stack (its task folder, /proc/PID/task/TID)
+# the thread has used so far: its stack mapping, found from the stack pointer
+# where it sleeps, from the top down to the deepest byte that no longer holds
+# the pattern (0xA5) the thread wrote over it before its first tick. Needs
+# ptrace access to the process (the same user, or root).
+keyer_stack_use() {
+  python3 - "$1" <<'PY'
+import sys
+task = sys.argv[1]
+pid = task.split('/')[2]
+for _ in range(100):  # the stack pointer is only shown while the thread sleeps in a call
+    fields = open(task + '/syscall').read().split()
+    if len(fields) > 2:
+        break
+else:
+    sys.exit('the keyer thread never slept')
+sp = int(fields[-2], 16)
+for line in open(f'/proc/{pid}/maps'):
+    low, high = (int(x, 16) for x in line.split()[0].split('-'))
+    if low <= sp < high:
+        break
+else:
+    sys.exit('no mapping holds the stack pointer')
+with open(f'/proc/{pid}/mem', 'rb') as mem:
+    mem.seek(low)
+    data = mem.read(high - low)
+free = len(data) - len(data.lstrip(b'\xa5'))
+print(f'{high - low - free} of {high - low} bytes used')
+PY
+}

@@ -19,6 +19,10 @@
 #include "logger/log/parameters.h"
 #include "platform/dosclock.h"
 #include "platform/headless.h"
+#include "platform/memlock.h"
+#include "platform/ports.h"
+#include "platform/sidetone.h"
+#include "platform/sound_paced.h"
 #include "platform/sysclock.h"
 #include "platform/timer.h"
 #include "platform/wakeup.h"
@@ -446,6 +450,40 @@ TEST(MemoriesThreads, MacroExpansionWhileTheCallIsEdited) {
   EXPECT_GE(g_expanded.load(), 100);
   timer::SetRealTime(false);
   headless::Stop();
+}
+
+// The keyer thread's heaviest work (every macro of the memories, the F1
+// loop, speed changes and aborts on each key family, the first tone starting
+// the audio thread) keeps to half of its small stack.
+TEST_F(Memories, KeyerThreadKeepsToHalfItsStack) {
+  RemoveKeyer();
+  ports::ConfigureFromText("COM1=sim\nLPT1=sim\n");
+  sidetone::PlayInto(std::make_unique<sound::PacedSink>());
+  CwMemory(11) = "%4 %1 %2 %3 5NN";
+  timer::SetRealTime(true);
+  InstallKeyer();
+  SetCqLoop({true, false, 0, 0});
+  constexpr void (*kFamilies[])() = {SelectSerialFamily, SelectParallelFamily, SelectNoPortFamily};
+  constexpr key::Code kMemoryKeys[] = {key::F(1), key::F(10), key::F(11), key::kIns, key::F(3)};
+  int round = 0;
+  for (void (*select)() : kFamilies) {
+    select();
+    for (const key::Code k : kMemoryKeys) {
+      ApplySpeed(static_cast<std::uint8_t>(60 - 7 * (round++ % 6)));
+      SendMemory(k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      AbortSending();
+    }
+  }
+  RemoveKeyer();
+  timer::SetRealTime(false);
+  sidetone::PlayInto(nullptr);
+  ports::Release();
+  const timer::StackUse use = timer::LastStackUse();
+  ASSERT_GT(use.size, 0u);
+  if (memlock::kSanitizerBuild) return;  // the default stack, not measured
+  EXPECT_GT(use.used, 0u);
+  EXPECT_LT(use.used, use.size / 2) << use.used << " of " << use.size << " bytes";
 }
 
 }  // namespace
