@@ -178,6 +178,11 @@ start_on B
 converged 8 "B was killed"
 
 # --- C started while the broker is down -------------------------------------------------
+# C counts a received QSO first and appends it to VARN.NET on a thread of its
+# own: killed once the file holds the other computers' six, as the start
+# without broker is to count them from there.
+net_holds() { [ "$(cut -d'|' -f2,3 "$work/$1/VARN.NET" 2>/dev/null | sort -u | wc -l)" -eq "$2" ]; }
+poll 30 net_holds C 6 || fail_at C "VARN.NET of C does not hold the 6 QSOs of A and B"
 c_pid=$(tm display-message -p -t st:C '#{pane_pid}')
 kill -9 "$c_pid"
 stop_broker

@@ -51,12 +51,18 @@ reachable_copy() {
 }
 
 # The process is there and not a zombie (one has ended; its parent, often
-# the tmux server on its way out, has not reaped it yet).
+# the tmux server on its way out, has not reaped it yet). A zombie whose
+# other threads are still on their way out (one in a disk flush ends only
+# when the flush is done) still runs: they hold the process's files and its
+# locks until the last of them ends, so a new start in its folder is refused.
 running() {
-  local stat
+  local stat tasks
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
   stat=${stat##*) }
-  [ -n "$stat" ] && [ "${stat%% *}" != Z ]
+  [ -n "$stat" ] || return 1
+  [ "${stat%% *}" != Z ] && return 0
+  tasks=("/proc/$1/task/"*)
+  [ "${#tasks[@]}" -gt 1 ]
 }
 
 none_running() {
