@@ -12,7 +12,8 @@
 //
 // --ways: how the keyer thread asks for real-time priority, any of any,
 //   direct, rtkit, none (default "any,none"); rtkit needs a RealtimeKit on
-//   the system bus (DBUS_SYSTEM_BUS_ADDRESS picks another bus).
+//   the system bus (DBUS_SYSTEM_BUS_ADDRESS picks another bus); as root,
+//   bench/with_rtkit.sh keyer_bench --ways rtkit runs one privately.
 // --loads: none; cpu (two spinning processes per core); all (cpu, plus two
 //   processes that fill and free 1 GiB of memory each and two that write and
 //   fsync 256 MiB files) (default "none,cpu,all"). The workers are this

@@ -45,6 +45,7 @@ test_packages=(
   poppler-utils                                                # label sheet tests: pdftotext, pdfinfo, pdftoppm
   cups-daemon cups-client                                      # print queues: a private CUPS raw queue in the label tests
   dbus-daemon                                                  # the RealtimeKit test's private bus
+  dbus-bin                                                     # dbus-send: bench/with_rtkit.sh waits for the daemons' bus names
   rtkit polkitd                                                # the RealtimeKit daemon and its authority, run privately by its test
   lintian                                                      # checks the Debian package
   mosquitto-clients                                            # station network tests: mosquitto_pub and mosquitto_sub play the other computers
