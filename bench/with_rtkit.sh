@@ -111,5 +111,5 @@ else
 fi
 "$@"
 status=$?
-grep -h '^rtkit-daemon\[' "$log"  # what it granted or refused
+grep -h '^rtkit-daemon\[' "$log" | grep -v 'Running\.\|Supervising'  # what it granted or refused
 exit "$status"
